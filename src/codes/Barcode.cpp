@@ -1,0 +1,149 @@
+#include "codes/Barcode.h"
+
+#include "codes/CodeRules.h"
+
+#include <QPainter>
+#include <zint.h>
+
+#include <memory>
+
+namespace barcode {
+
+namespace {
+
+struct SymbolDeleter
+{
+    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+};
+using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
+
+// Length of an AI by its first two digits; 0 when unknown.
+int aiLength(QStringView s)
+{
+    if (s.size() < 2 || !codes::isDigits(s.left(2).toString()))
+        return 0;
+    const int p = s.left(2).toInt();
+    if (p <= 22 || p == 30 || p == 37 || p >= 90)
+        return 2;
+    if ((p >= 23 && p <= 29) || (p >= 40 && p <= 42) || p == 71)
+        return 3;
+    if ((p >= 31 && p <= 36) || p == 39 || p == 43 || p == 70 || p == 72 || (p >= 80 && p <= 82))
+        return 4;
+    return 0;
+}
+
+// Data length of AIs with a predefined length; -1 for variable ones (they run to the next GS).
+int fixedDataLength(QStringView ai)
+{
+    const int p = ai.left(2).toInt();
+    if (p == 0)
+        return 18;
+    if (p >= 1 && p <= 3)
+        return 14;
+    if (p >= 11 && p <= 17)
+        return 6;
+    if (p == 20)
+        return 2;
+    if (p >= 31 && p <= 36)
+        return 6;
+    if (p == 41)
+        return 13;
+    return -1;
+}
+
+Symbol render(zint_symbol* sym, const QByteArray& data)
+{
+    const int rc = ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    if (rc >= ZINT_ERROR)
+        return {QImage(), QString::fromLatin1(sym->errtxt)};
+    sym->whitespace_width = 0;
+    sym->whitespace_height = 0;
+    sym->border_width = 0;
+    sym->show_hrt = 0;
+    if (ZBarcode_Buffer(sym, 0) >= ZINT_ERROR)
+        return {QImage(), QString::fromLatin1(sym->errtxt)};
+    // zint draws a module as 2 x scale pixels; sample the centre of each module.
+    const int modW = sym->width, modH = sym->symbology == BARCODE_DATAMATRIX ? sym->rows : 1;
+    const double px = double(sym->bitmap_width) / modW;
+    const double py = double(sym->bitmap_height) / modH;
+    QImage img(modW, modH, QImage::Format_RGB32);
+    for (int y = 0; y < modH; ++y) {
+        for (int x = 0; x < modW; ++x) {
+            const int bx = int((x + 0.5) * px), by = int((y + 0.5) * py);
+            const unsigned char* p = sym->bitmap + (by * sym->bitmap_width + bx) * 3;
+            img.setPixel(x, y, p[0] < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    }
+    return {img, {}};
+}
+
+} // namespace
+
+QString gs1Bracketed(const QString& data)
+{
+    QString out;
+    for (const QString& segment : data.split(codes::GS, Qt::SkipEmptyParts)) {
+        QStringView rest(segment);
+        while (!rest.isEmpty()) {
+            const int aiLen = aiLength(rest);
+            if (aiLen == 0 || rest.size() <= aiLen || !codes::isDigits(rest.left(aiLen).toString()))
+                return {};
+            const QStringView ai = rest.left(aiLen);
+            const int fixed = fixedDataLength(ai);
+            const qsizetype take = fixed < 0 ? rest.size() - aiLen : std::min<qsizetype>(fixed, rest.size() - aiLen);
+            out += QLatin1Char('[') + ai.toString() + QLatin1Char(']') + rest.mid(aiLen, take).toString();
+            rest = rest.mid(aiLen + take);
+        }
+    }
+    return out;
+}
+
+Symbol dataMatrix(const QString& data)
+{
+    SymbolPtr sym(ZBarcode_Create());
+    sym->symbology = BARCODE_DATAMATRIX;
+    sym->option_3 = DM_SQUARE;
+    sym->scale = 0.5f;
+    if (data.startsWith(codes::FNC1)) {
+        const QString gs1 = gs1Bracketed(data.mid(1));
+        if (!gs1.isEmpty()) {
+            sym->input_mode = GS1_MODE | GS1NOCHECK_MODE;
+            return render(sym.get(), gs1.toLatin1());
+        }
+        sym->input_mode = DATA_MODE;
+        return render(sym.get(), data.mid(1).toLatin1());
+    }
+    sym->input_mode = DATA_MODE;
+    return render(sym.get(), data.toLatin1());
+}
+
+Symbol ean13(const QString& digits)
+{
+    SymbolPtr sym(ZBarcode_Create());
+    sym->symbology = BARCODE_EANX;
+    sym->scale = 0.5f;
+    sym->height = 1;
+    return render(sym.get(), digits.left(12).toLatin1());
+}
+
+Symbol code39(const QString& text)
+{
+    SymbolPtr sym(ZBarcode_Create());
+    sym->symbology = BARCODE_CODE39;
+    sym->scale = 0.5f;
+    sym->height = 1;
+    return render(sym.get(), text.toLatin1());
+}
+
+QImage scaled(const QImage& modules, int ppm, int quiet)
+{
+    if (modules.isNull())
+        return {};
+    QImage out((modules.width() + 2 * quiet) * ppm, (modules.height() + 2 * quiet) * ppm, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(QRect(quiet * ppm, quiet * ppm, modules.width() * ppm, modules.height() * ppm), modules);
+    return out;
+}
+
+} // namespace barcode

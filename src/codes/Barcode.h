@@ -1,0 +1,28 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+// Barcode symbols through zint. The images are one pixel per module with no quiet zone;
+// callers scale them (without smoothing) to the size they draw.
+namespace barcode {
+
+struct Symbol
+{
+    QImage image; // Format_Mono-like: black modules on white; null on failure
+    QString error;
+    bool ok() const { return !image.isNull(); }
+};
+
+// DataMatrix ECC 200, square. A leading FNC1 marker asks for a GS1 DataMatrix; the GS
+// separators of the data then become the symbol's FNC1 separators.
+Symbol dataMatrix(const QString& data);
+Symbol ean13(const QString& digits12or13);
+Symbol code39(const QString& text);
+
+// "01…21…<GS>8005…" -> "[01]…[21]…[8005]…"; empty when the AIs cannot be read.
+QString gs1Bracketed(const QString& gsSeparated);
+
+// A symbol scaled to `pixelsPerModule` with a white quiet zone of `quietModules`.
+QImage scaled(const QImage& modules, int pixelsPerModule, int quietModules = 1);
+
+} // namespace barcode

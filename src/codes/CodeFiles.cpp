@@ -1,0 +1,156 @@
+#include "codes/CodeFiles.h"
+
+#include "codes/CodeRules.h"
+#include "codes/CodeTable.h"
+#include "core/Cp1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace codes {
+
+QByteArray codeFileBytes(const CodeTable& table, bool idOnly)
+{
+    QString text;
+    text.reserve(table.rowCount() * 48);
+    for (const QStringList& r : table.rows()) {
+        text += r.value(CodeTable::Id);
+        if (!idOnly)
+            text += r.value(CodeTable::Key);
+        text += QLatin1String("\r\n");
+    }
+    return cp1251::encode(text);
+}
+
+WriteResult saveCodeFile(const CodeTable& table, const QString& path, bool idOnly)
+{
+    return writeFileAtomically(path, codeFileBytes(table, idOnly));
+}
+
+QString xlsxCellText(const QString& cell)
+{
+    QString out = cell;
+    out.replace(GS, QLatin1String("_x001D_"));
+    return out;
+}
+
+WriteResult saveTableXlsx(const CodeTable& table, const QString& path)
+{
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        return {false, QStringLiteral("no such folder")};
+    // libxlsxwriter writes to a name of its own choosing; it is renamed into place afterwards.
+    QString tmpPath;
+    {
+        QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".tarvenkol-XXXXXX.xlsx")));
+        tmp.setAutoRemove(false);
+        if (!tmp.open())
+            return {false, tmp.errorString()};
+        tmpPath = tmp.fileName();
+    }
+    const QByteArray tmpName = QFile::encodeName(tmpPath);
+    lxw_workbook* wb = workbook_new(tmpName.constData());
+    if (!wb) {
+        QFile::remove(tmpPath);
+        return {false, QStringLiteral("cannot create workbook")};
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Описания товаров");
+    lxw_format* head = workbook_add_format(wb);
+    format_set_bold(head);
+    format_set_align(head, LXW_ALIGN_CENTER);
+    lxw_format* body = workbook_add_format(wb);
+    format_set_border(body, LXW_BORDER_THIN);
+
+    lxw_doc_properties props = {};
+    static char company[] = "Tarvenkol";
+    props.company = company;
+    workbook_set_properties(wb, &props);
+    worksheet_set_paper(ws, 9); // A4
+    worksheet_set_landscape(ws);
+
+    const int cols = table.columnCount();
+    for (int c = 0; c < cols; ++c) {
+        worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), std::max(0, table.width(c)), nullptr);
+        worksheet_write_string(ws, 0, lxw_col_t(c), xlsxCellText(table.header(c)).toUtf8().constData(), head);
+    }
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QStringList& row = table.row(r);
+        for (int c = 0; c < cols; ++c)
+            worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                   xlsxCellText(row.value(c)).toUtf8().constData(), body);
+    }
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(tmpPath);
+        return {false, QString::fromUtf8(lxw_strerror(err))};
+    }
+    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ReadOther);
+    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(tmpPath);
+        return {false, QStringLiteral("rename failed")};
+    }
+    return {true, {}};
+}
+
+QString splitPartName(const QString& path, int part, int partCount)
+{
+    const QFileInfo fi(path);
+    const int digits = int(QString::number(partCount).size());
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName().left(14) + QLatin1String("_N") +
+           QStringLiteral("%1").arg(part, digits, 10, QLatin1Char('0')) + QLatin1String(".csv");
+}
+
+SplitResult splitCodeFile(const QString& path, int size, const std::function<void(int, int)>& progress)
+{
+    QFile f(path);
+    if (size <= 0 || !f.open(QIODevice::ReadOnly))
+        return {SplitResult::ReadFailed, 0};
+    QList<QByteArray> lines;
+    for (QByteArray& l : f.readAll().split('\n')) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (!l.isEmpty())
+            lines.append(std::move(l));
+    }
+    if (lines.isEmpty())
+        return {SplitResult::ReadFailed, 0};
+    const int parts = int((lines.size() + size - 1) / size);
+    SplitResult result;
+    for (int p = 0; p < parts; ++p) {
+        QByteArray bytes;
+        for (qsizetype i = qsizetype(p) * size; i < std::min<qsizetype>(lines.size(), qsizetype(p + 1) * size); ++i) {
+            bytes += lines[i];
+            bytes += "\r\n";
+        }
+        if (!writeFileAtomically(splitPartName(path, p + 1, parts), bytes).ok) {
+            result.status = SplitResult::WriteFailed;
+            return result;
+        }
+        ++result.partsWritten;
+        if (progress)
+            progress(p + 1, parts);
+    }
+    return result;
+}
+
+} // namespace codes
+
+namespace codes {
+QByteArray tableAsText(const CodeTable& table)
+{
+    QByteArray out = "kind\t" + table.kind().toUtf8() + '\n';
+    out += table.headers().join(QLatin1Char('\t')).toUtf8() + '\n';
+    if (!table.isFilled() && table.rowCount() == 1)
+        return out;
+    for (const QStringList& r : table.rows())
+        out += r.join(QLatin1Char('\t')).toUtf8() + '\n';
+    return out;
+}
+} // namespace codes

@@ -1,0 +1,96 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// The code table: the working set of every operation. A grid of text cells, row 0 the first
+// data row, column 0 the row number, column 1 the identification part, column 2 the key,
+// column 3 (when present) a status word. An empty table keeps one empty row. The header texts,
+// column widths (pixels, -1 for a hidden column) and the table kind travel with the cells.
+class CodeTable : public QObject
+{
+    Q_OBJECT
+public:
+    enum Column { Number = 0, Id = 1, Key = 2, Status = 3, PackKind = 4, GisStatus = 16 };
+    static const QStringList kDefaultHeaders;
+    static const QVector<int> kDefaultWidths;
+
+    explicit CodeTable(QObject* parent = nullptr);
+
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return int(m_headers.size()); }
+    bool isFilled() const { return !cell(0, Id).isEmpty(); }
+
+    QString cell(int row, int col) const;
+    // Writing past the last column adds columns (with empty headers).
+    void setCell(int row, int col, const QString& text);
+    const QStringList& row(int r) const { return m_rows[r]; }
+    const QVector<QStringList>& rows() const { return m_rows; }
+
+    const QStringList& headers() const { return m_headers; }
+    QString header(int col) const { return m_headers.value(col); }
+    void setHeader(int col, const QString& text);
+    int width(int col) const { return m_widths.value(col, 64); }
+    void setWidth(int col, int width);
+    bool isHidden(int col) const { return width(col) < 0; }
+
+    const QString& kind() const { return m_kind; }
+    void setKind(const QString& kind) { m_kind = kind; }
+
+    // Replaces the whole grid at once (imports, rebuilds). Rows are padded to the header count;
+    // an empty row list leaves one empty row. Column 0 is renumbered.
+    void reset(QStringList headers, QVector<int> widths, QVector<QStringList> rows);
+    void setRows(QVector<QStringList> rows);
+    void appendRow(QStringList cells); // fills an empty table's first row instead of adding
+    void setColumnCount(int count);
+
+    void renumber();
+    // Three columns with the default headers and widths, one empty row; the kind stays.
+    void clear();
+    void sortByColumn(int col);
+
+    struct DuplicateQuestion
+    {
+        QString currentNumber;
+        QString previousNumber;
+        QString cell;
+    };
+    enum class DuplicateAnswer { Delete, DeleteAll, Keep, Stop };
+    using DuplicateAsker = std::function<DuplicateAnswer(const DuplicateQuestion&)>;
+    // Orders the rows as sortByColumn, walks them and deletes one of each duplicate pair.
+    // Without an asker every duplicate is deleted. Returns the number of duplicate pairs met.
+    int findDuplicates(int col, const DuplicateAsker& ask = {});
+
+    // Removes the row, or empties it when it is the only one. Returns the row to select.
+    int deleteRow(int row);
+    // Removes rows first..last (1-based, inclusive); the whole range clears the table.
+    void deleteRange(int first, int last);
+
+    // First row at or after `from` whose columns 1.. contain text (case-sensitive); -1 if none.
+    int find(const QString& text, int from) const;
+
+    // Rows whose identification part holds a character outside the GS1 set get "ERROR" in
+    // column 3; the result lists their numbers as "3, 7, ".
+    QString checkCharset();
+    // Rows whose key is longer than 8 and lacks GS at its 1st and 12th place get "ERROR".
+    QString checkTailSeparators();
+
+signals:
+    void aboutToReset();
+    void resetDone();
+    void cellChanged(int row, int col);
+    void headersChanged();
+
+private:
+    void padRow(QStringList& r) const;
+    void orderForColumn(int col);
+    void beginReset() { emit aboutToReset(); }
+    void endReset() { emit resetDone(); }
+
+    QStringList m_headers;
+    QVector<int> m_widths;
+    QVector<QStringList> m_rows;
+    QString m_kind = QStringLiteral("CZ");
+};

@@ -1,0 +1,76 @@
+#include "app/Cli.h"
+#include "app/ui/TMarkirovka.h"
+#include "platform/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+QString exeDir(const char* argv0)
+{
+    // Before the application object exists, take the folder from /proc or argv[0].
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.symLinkTarget()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int rc = verb.run(ctx);
+    fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
+    fwrite(ctx.err.constData(), 1, size_t(ctx.err.size()), stderr);
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args = argumentsOf(argc, argv);
+    const AppPaths paths = AppPaths::fromArguments(args, exeDir(argv[0]));
+
+    if (!args.isEmpty() && (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-v"))) {
+        printf("Tarvenkol %s\n", TARVENKOL_VERSION);
+        return 0;
+    }
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        printf("tarvenkol [--data-dir DIR]            открыть главное окно\n");
+        printf("tarvenkol --version\n");
+        for (const CliVerb& v : cliVerbs())
+            printf("tarvenkol [--data-dir DIR] %s\n", v.usage);
+        return 0;
+    }
+    if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
+        const CliVerb* verb = findVerb(args.first());
+        if (!verb) {
+            fprintf(stderr, "Неизвестная команда: %s\n", qPrintable(args.first()));
+            return 2;
+        }
+        CliContext ctx{paths, args.mid(1), {}, {}};
+        return runCli(*verb, std::move(ctx), argc, argv);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvenkol"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVENKOL_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+    QtDialogs dialogs;
+    TMarkirovka window(paths, dialogs);
+    dialogs.setOwner(&window);
+    window.show();
+    return app.exec();
+}

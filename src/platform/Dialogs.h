@@ -1,0 +1,67 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Everything the program asks or tells the user goes through Dialogs: message boxes with the
+// program's button sets, open and save dialogs, tray balloons and the error sound. Windows get
+// a Dialogs injected; tests answer it in advance (ScriptedDialogs).
+
+enum class MessageKind { Information, Warning, Error, Confirmation };
+
+enum class Buttons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    Duplicate, // "ДА", "ДА для всех", "НЕТ", "ОТМЕНА"
+};
+
+enum class Answer { Ok, Cancel, Yes, No, YesToAll };
+
+struct FileDialogSpec
+{
+    QString title;
+    QString filter;       // the program's form: "Caption (*.csv)|*.csv|Caption 2 (*.txt)|*.txt"
+    int filterIndex = 1;  // 1-based, as the program counts its filters
+    QString defaultExt;   // without the dot
+    QString proposedName; // file name proposed in a save dialog
+    QString directory;    // initial folder
+    bool multiSelect = false;
+    bool overwritePrompt = true;
+};
+
+struct OpenResult
+{
+    QStringList files; // empty when the user cancelled
+    int filterIndex = 1;
+};
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    virtual Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) = 0;
+    virtual OpenResult openFiles(const FileDialogSpec& spec) = 0;
+    virtual QString saveFile(const FileDialogSpec& spec) = 0; // empty when cancelled
+    virtual void trayBalloon(MessageKind kind, const QString& title, const QString& text) = 0;
+    virtual void errorSound() = 0;
+
+    // Shorthands for the program's usual boxes; the title is the kind's default caption.
+    void info(const QString& text) { message(MessageKind::Information, {}, text, Buttons::Ok); }
+    void warning(const QString& text) { message(MessageKind::Warning, {}, text, Buttons::Ok); }
+    void error(const QString& text) { message(MessageKind::Error, {}, text, Buttons::Ok); }
+    bool confirm(const QString& text)
+    {
+        return message(MessageKind::Confirmation, {}, text, Buttons::OkCancel) == Answer::Ok;
+    }
+
+    static QString defaultTitle(MessageKind kind);
+    // "A (*.x)|*.x|B (*.y)|*.y" -> {"A (*.x)", "B (*.y)"} with patterns.
+    struct Filter
+    {
+        QString caption;
+        QStringList patterns;
+    };
+    static QList<Filter> parseFilter(const QString& filter);
+};

@@ -1,0 +1,29 @@
+#include "platform/ScriptedDialogs.h"
+
+Answer ScriptedDialogs::message(MessageKind kind, const QString& title, const QString& text, Buttons buttons)
+{
+    messages.append({kind, title.isEmpty() ? defaultTitle(kind) : title, text, buttons});
+    if (!m_answers.isEmpty())
+        return m_answers.dequeue();
+    if (m_default == Answer::Ok && (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ||
+                                    buttons == Buttons::Duplicate))
+        return Answer::Yes;
+    return m_default;
+}
+
+OpenResult ScriptedDialogs::openFiles(const FileDialogSpec& spec)
+{
+    fileDialogs.append(spec);
+    return m_opens.isEmpty() ? OpenResult{} : m_opens.dequeue();
+}
+
+QString ScriptedDialogs::saveFile(const FileDialogSpec& spec)
+{
+    fileDialogs.append(spec);
+    return m_saves.isEmpty() ? QString() : m_saves.dequeue();
+}
+
+void ScriptedDialogs::trayBalloon(MessageKind kind, const QString& title, const QString& text)
+{
+    balloons.append({kind, title, text});
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include "platform/Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+// Dialogs for tests and headless runs: answers are queued in advance and everything shown is
+// recorded. A message with no queued answer gets the default answer (Ok/Yes unless set).
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    struct Shown
+    {
+        MessageKind kind;
+        QString title;
+        QString text;
+        Buttons buttons;
+    };
+    struct Balloon
+    {
+        MessageKind kind;
+        QString title;
+        QString text;
+    };
+
+    void queueAnswer(Answer a) { m_answers.enqueue(a); }
+    void queueOpen(QStringList files, int filterIndex = 1) { m_opens.enqueue({std::move(files), filterIndex}); }
+    void queueSave(QString path) { m_saves.enqueue(std::move(path)); }
+    void setDefaultAnswer(Answer a) { m_default = a; }
+
+    Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
+    OpenResult openFiles(const FileDialogSpec& spec) override;
+    QString saveFile(const FileDialogSpec& spec) override;
+    void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
+    void errorSound() override { ++m_sounds; }
+
+    QList<Shown> messages;
+    QList<FileDialogSpec> fileDialogs;
+    QList<Balloon> balloons;
+    int sounds() const { return m_sounds; }
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    int pendingAnswers() const { return int(m_answers.size()); }
+
+private:
+    QQueue<Answer> m_answers;
+    QQueue<OpenResult> m_opens;
+    QQueue<QString> m_saves;
+    Answer m_default = Answer::Ok;
+    int m_sounds = 0;
+};

@@ -1,0 +1,148 @@
+#include "platform/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+namespace {
+
+QString qtFilter(const QString& programFilter)
+{
+    QStringList parts;
+    for (const auto& f : Dialogs::parseFilter(programFilter)) {
+        // The caption usually names its patterns already; add them when it does not.
+        if (f.caption.contains(QLatin1Char('(')))
+            parts << f.caption;
+        else
+            parts << f.caption + QLatin1String(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return parts.join(QLatin1String(";;"));
+}
+
+QString selectedFilter(const QString& programFilter, int index)
+{
+    const QStringList all = qtFilter(programFilter).split(QLatin1String(";;"));
+    return index >= 1 && index <= all.size() ? all[index - 1] : QString();
+}
+
+void centreOn(QWidget* dialog, QWidget* owner)
+{
+    if (!owner)
+        return;
+    dialog->adjustSize();
+    const QRect r = owner->window()->frameGeometry();
+    dialog->move(r.center() - dialog->rect().center());
+}
+
+} // namespace
+
+Answer QtDialogs::message(MessageKind kind, const QString& title, const QString& text, Buttons buttons)
+{
+    QMessageBox box(m_owner ? m_owner->window() : nullptr);
+    box.setWindowTitle(title.isEmpty() ? defaultTitle(kind) : title);
+    box.setText(text);
+    switch (kind) {
+    case MessageKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    QList<QPair<QAbstractButton*, Answer>> map;
+    auto add = [&](const QString& caption, QMessageBox::ButtonRole role, Answer a) {
+        map.append({box.addButton(caption, role), a});
+    };
+    switch (buttons) {
+    case Buttons::Ok:
+        add(QStringLiteral("OK"), QMessageBox::AcceptRole, Answer::Ok);
+        break;
+    case Buttons::OkCancel:
+        add(QStringLiteral("OK"), QMessageBox::AcceptRole, Answer::Ok);
+        add(QStringLiteral("Отмена"), QMessageBox::RejectRole, Answer::Cancel);
+        break;
+    case Buttons::YesNo:
+        add(QStringLiteral("Да"), QMessageBox::YesRole, Answer::Yes);
+        add(QStringLiteral("Нет"), QMessageBox::NoRole, Answer::No);
+        break;
+    case Buttons::YesNoCancel:
+        add(QStringLiteral("Да"), QMessageBox::YesRole, Answer::Yes);
+        add(QStringLiteral("Нет"), QMessageBox::NoRole, Answer::No);
+        add(QStringLiteral("Отмена"), QMessageBox::RejectRole, Answer::Cancel);
+        break;
+    case Buttons::Duplicate:
+        add(QStringLiteral("ДА"), QMessageBox::YesRole, Answer::Yes);
+        add(QStringLiteral("ДА для всех"), QMessageBox::YesRole, Answer::YesToAll);
+        add(QStringLiteral("НЕТ"), QMessageBox::NoRole, Answer::No);
+        add(QStringLiteral("ОТМЕНА"), QMessageBox::RejectRole, Answer::Cancel);
+        break;
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(map.first().first));
+    centreOn(&box, m_owner);
+    box.exec();
+    for (const auto& [button, answer] : map)
+        if (box.clickedButton() == button)
+            return answer;
+    // Closed with Escape or the window's close box: the most cautious answer of the set.
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+OpenResult QtDialogs::openFiles(const FileDialogSpec& spec)
+{
+    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, spec.title, spec.directory, qtFilter(spec.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(spec.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dlg.selectNameFilter(selectedFilter(spec.filter, spec.filterIndex));
+    if (!spec.defaultExt.isEmpty())
+        dlg.setDefaultSuffix(spec.defaultExt);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    const QStringList all = qtFilter(spec.filter).split(QLatin1String(";;"));
+    return {dlg.selectedFiles(), int(all.indexOf(dlg.selectedNameFilter())) + 1};
+}
+
+QString QtDialogs::saveFile(const FileDialogSpec& spec)
+{
+    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, spec.title, spec.directory, qtFilter(spec.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.selectNameFilter(selectedFilter(spec.filter, spec.filterIndex));
+    if (!spec.defaultExt.isEmpty())
+        dlg.setDefaultSuffix(spec.defaultExt);
+    if (!spec.proposedName.isEmpty())
+        dlg.selectFile(spec.proposedName);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().first();
+}
+
+void QtDialogs::trayBalloon(MessageKind kind, const QString& title, const QString& text)
+{
+    if (!m_tray || !QSystemTrayIcon::supportsMessages())
+        return;
+    const auto icon = kind == MessageKind::Information ? QSystemTrayIcon::Information
+                      : kind == MessageKind::Error     ? QSystemTrayIcon::Critical
+                                                       : QSystemTrayIcon::Warning;
+    m_tray->showMessage(title, text, icon, 5000);
+}
+
+void QtDialogs::errorSound()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/Dialogs.h"
+
+#include <QPointer>
+
+class QWidget;
+class QSystemTrayIcon;
+
+// Dialogs on real Qt widgets. Message boxes are centred on the owner window.
+class QtDialogs final : public Dialogs
+{
+public:
+    explicit QtDialogs(QWidget* owner = nullptr) : m_owner(owner) {}
+    void setOwner(QWidget* owner) { m_owner = owner; }
+    void setTrayIcon(QSystemTrayIcon* tray) { m_tray = tray; }
+
+    Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
+    OpenResult openFiles(const FileDialogSpec& spec) override;
+    QString saveFile(const FileDialogSpec& spec) override;
+    void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
+    void errorSound() override;
+
+private:
+    QPointer<QWidget> m_owner;
+    QSystemTrayIcon* m_tray = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+namespace testutil {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(TARVENKOL_FIXTURES) + QLatin1Char('/') + name;
+}
+
+RunResult run(const QStringList& args, const QString& program, int timeoutMs, const QByteArray& input)
+{
+    QProcess p;
+    p.start(program.isEmpty() ? QStringLiteral(TARVENKOL_EXE) : program, args);
+    RunResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(timeoutMs);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool haveProgram(const QString& name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+} // namespace testutil

@@ -1,0 +1,25 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testutil {
+
+QByteArray readAll(const QString& path);
+bool writeAll(const QString& path, const QByteArray& bytes);
+QString fixture(const QString& name);
+
+struct RunResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs a program (by default the tarvenkol executable) and waits for it.
+RunResult run(const QStringList& args, const QString& program = QString(), int timeoutMs = 60000,
+              const QByteArray& input = {});
+bool haveProgram(const QString& name);
+
+} // namespace testutil
