@@ -1,0 +1,35 @@
+#pragma once
+#include "gismt/Transport.h"
+
+namespace gismt {
+
+// HTTPS over libcurl: a new easy handle per request (no connection reuse), HTTP/1.1, no
+// proxy, no redirects, no retries. The server certificate is verified against the system's CA
+// store plus the optional extra CA file.
+class CurlTransport final : public Transport
+{
+public:
+    struct Options
+    {
+        int readTimeoutSec = 90;
+        QString extraCaFile; // PEM; empty for the system store alone
+    };
+
+    explicit CurlTransport(Options options);
+    ~CurlTransport() override;
+
+    const Options& options() const { return m_options; }
+    void setOptions(const Options& options) { m_options = options; }
+
+    // The header lines the transport sends for a call, before the caller's lines.
+    static QStringList transportHeaders(const ApiCall& call);
+
+protected:
+    ApiResult exchange(const ApiCall& call) override;
+    bool runsOnWorker() const override { return true; }
+
+private:
+    Options m_options;
+};
+
+} // namespace gismt

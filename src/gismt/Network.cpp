@@ -1,0 +1,31 @@
+#include "gismt/Network.h"
+
+#include "core/AppPaths.h"
+#include "core/IniFile.h"
+
+namespace gismt {
+
+namespace {
+CurlTransport::Options optionsFrom(const AppPaths& paths)
+{
+    const Hosts h = Hosts::read(IniFile(paths.iniFile()));
+    CurlTransport::Options o;
+    o.readTimeoutSec = h.timeoutSec;
+    o.extraCaFile = h.caFile;
+    return o;
+}
+} // namespace
+
+Network::Network(const AppPaths& appPaths, const Clock& clock, std::unique_ptr<SecretStore> secretStore)
+    : paths(appPaths), log(appPaths.requestLog(), clock), transport(optionsFrom(appPaths)), secrets(std::move(secretStore))
+{
+    transport.setLog(&log);
+    log.setEnabled(log.fileExists());
+}
+
+void Network::reloadSettings()
+{
+    transport.setOptions(optionsFrom(paths));
+}
+
+} // namespace gismt

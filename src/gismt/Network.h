@@ -1,0 +1,29 @@
+#pragma once
+#include "gismt/CurlTransport.h"
+#include "gismt/Hosts.h"
+#include "gismt/RequestLog.h"
+#include "gismt/SecretStore.h"
+
+#include <memory>
+
+class AppPaths;
+class Clock;
+
+namespace gismt {
+
+// What the program's windows share for the network: the transport with its settings read from
+// Tarvenkol.ini, the request log in the program folder and the secret store.
+struct Network
+{
+    Network(const AppPaths& paths, const Clock& clock, std::unique_ptr<SecretStore> secretStore = makeSecretStore());
+
+    // Re-reads CAFile and TimeoutSec (the INI file may change while the program runs).
+    void reloadSettings();
+
+    const AppPaths& paths;
+    RequestLog log;
+    CurlTransport transport;
+    std::unique_ptr<SecretStore> secrets;
+};
+
+} // namespace gismt
