@@ -1,0 +1,31 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// DataMatrix symbols of PDF label sheets. Pages are rendered with poppler; the symbols of a
+// page are found as dark square blobs first and each one is decoded on its own by zxing-cpp,
+// which reads a single DataMatrix per image. Texts come top to bottom, left to right, with
+// their GS separators; the FNC1 of a GS1 DataMatrix is not part of the text.
+namespace pdfcodes {
+
+// Rendering resolution: a 10 x 10 mm symbol of 24 modules gets about 5 pixels a module.
+inline constexpr double kDpi = 300.0;
+
+struct ReadResult
+{
+    bool opened = false; // false: not a PDF, damaged or locked
+    int pages = 0;
+    QStringList texts;
+};
+
+// progress(pagesDone, pages) after each page.
+ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress = {});
+ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress = {});
+
+// The symbols of one rendered page, in reading order.
+QStringList readPage(const QImage& page, double dpi = kDpi);
+
+} // namespace pdfcodes

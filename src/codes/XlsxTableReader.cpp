@@ -1,0 +1,236 @@
+#include "codes/XlsxTableReader.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QMap>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+namespace xlsx {
+namespace {
+
+constexpr qint64 kMaxSheetBytes = 256LL << 20;
+constexpr qint64 kMaxPartBytes = 64LL << 20;
+constexpr int kMaxRows = 1048576; // the format's own limit
+
+const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+// The entry's bytes, at most `cap`; nullopt when missing, broken or larger than the cap.
+std::optional<QByteArray> readEntry(QuaZip& zip, const QString& name, qint64 cap)
+{
+    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
+        return std::nullopt;
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data;
+    char buf[65536];
+    for (;;) {
+        const qint64 n = file.read(buf, sizeof buf);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (data.size() + n > cap)
+            return std::nullopt;
+        data.append(buf, n);
+    }
+    file.close();
+    if (file.getZipError() != UNZ_OK)
+        return std::nullopt; // CRC mismatch or a truncated stream
+    return data;
+}
+
+// Text of the <t> elements under the current element (rich runs joined, phonetic runs left out).
+QString readStringItem(QXmlStreamReader& xml)
+{
+    QString text;
+    const QString end = xml.name().toString();
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        const auto tok = xml.readNext();
+        if (tok == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (tok == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+std::optional<QStringList> sharedStrings(QuaZip& zip)
+{
+    QStringList strings;
+    if (!zip.setCurrentFile(QStringLiteral("xl/sharedStrings.xml"), QuaZip::csInsensitive))
+        return strings; // a workbook of numbers only has none
+    const auto data = readEntry(zip, QStringLiteral("xl/sharedStrings.xml"), kMaxSheetBytes);
+    if (!data)
+        return std::nullopt;
+    QXmlStreamReader xml(*data);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            strings << readStringItem(xml);
+    }
+    if (xml.hasError())
+        return std::nullopt;
+    return strings;
+}
+
+// The first sheet's part name, through the workbook and its relations.
+QString firstSheetPart(QuaZip& zip)
+{
+    const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
+    const auto wb = readEntry(zip, QStringLiteral("xl/workbook.xml"), kMaxPartBytes);
+    const auto rels = readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxPartBytes);
+    if (!wb || !rels)
+        return fallback;
+    QString rid;
+    QXmlStreamReader w(*wb);
+    while (!w.atEnd() && rid.isEmpty()) {
+        if (w.readNext() == QXmlStreamReader::StartElement && w.name() == QLatin1String("sheet")) {
+            rid = w.attributes().value(kRelNs, QStringLiteral("id")).toString();
+            if (rid.isEmpty())
+                for (const QXmlStreamAttribute& a : w.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        rid = a.value().toString();
+        }
+    }
+    if (rid.isEmpty())
+        return fallback;
+    QXmlStreamReader r(*rels);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship") &&
+            r.attributes().value(QStringLiteral("Id")) == rid) {
+            QString target = r.attributes().value(QStringLiteral("Target")).toString();
+            if (target.startsWith(QLatin1Char('/')))
+                return target.mid(1);
+            return QStringLiteral("xl/") + target;
+        }
+    }
+    return fallback;
+}
+
+// "BC12" -> 54 (0-based column); -1 when the reference has no letters.
+int columnOf(QStringView ref)
+{
+    int col = 0;
+    int letters = 0;
+    for (QChar c : ref) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            col = col * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            col = col * 26 + (u - 'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    return letters ? col - 1 : -1;
+}
+
+QString numberText(const QString& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return v;
+    // Fifteen significant digits drop the binary noise of stored decimals.
+    return QString::number(d, 'g', 15);
+}
+
+} // namespace
+
+std::optional<Sheet> readFirstSheet(const QString& path, int maxColumns)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return std::nullopt;
+    const auto strings = sharedStrings(zip);
+    if (!strings)
+        return std::nullopt;
+    const auto data = readEntry(zip, firstSheetPart(zip), kMaxSheetBytes);
+    if (!data)
+        return std::nullopt;
+
+    Sheet sheet;
+    QXmlStreamReader xml(*data);
+    QStringList row;
+    int rowNumber = 0;
+    bool sawSheetData = false;
+    while (!xml.atEnd()) {
+        const auto tok = xml.readNext();
+        if (tok == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("sheetData")) {
+                sawSheetData = true;
+            } else if (name == QLatin1String("row")) {
+                const int r = xml.attributes().value(QStringLiteral("r")).toInt();
+                rowNumber = r > 0 ? r : rowNumber + 1;
+                if (rowNumber > kMaxRows)
+                    return std::nullopt;
+                row.clear();
+            } else if (name == QLatin1String("c")) {
+                const QXmlStreamAttributes attrs = xml.attributes();
+                const QString type = attrs.value(QStringLiteral("t")).toString();
+                int col = columnOf(attrs.value(QStringLiteral("r")));
+                if (col < 0)
+                    col = int(row.size());
+                QString value;
+                bool inlineText = false;
+                while (!xml.atEnd()) {
+                    const auto t = xml.readNext();
+                    if (t == QXmlStreamReader::StartElement) {
+                        if (xml.name() == QLatin1String("v")) {
+                            value = xml.readElementText();
+                        } else if (xml.name() == QLatin1String("is")) {
+                            value = readStringItem(xml);
+                            inlineText = true;
+                        } else {
+                            xml.skipCurrentElement(); // formulas and extensions
+                        }
+                    } else if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c")) {
+                        break;
+                    }
+                }
+                if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const int idx = value.toInt(&ok);
+                    if (!ok || idx < 0 || idx >= strings->size())
+                        return std::nullopt;
+                    value = strings->at(idx);
+                } else if (!inlineText && (type.isEmpty() || type == QLatin1String("n"))) {
+                    value = numberText(value);
+                }
+                if (col < maxColumns) {
+                    if (row.size() <= col)
+                        row.resize(col + 1);
+                    row[col] = value;
+                }
+            }
+        } else if (tok == QXmlStreamReader::EndElement && xml.name() == QLatin1String("row")) {
+            bool used = false;
+            for (const QString& c : row)
+                used = used || !c.isEmpty();
+            if (used) {
+                sheet.columns = std::max(sheet.columns, int(row.size()));
+                sheet.rows << row;
+            }
+        }
+    }
+    if (xml.hasError() || !sawSheetData)
+        return std::nullopt;
+    for (QStringList& r : sheet.rows)
+        r.resize(sheet.columns);
+    return sheet;
+}
+
+} // namespace xlsx

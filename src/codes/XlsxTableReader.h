@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// Reads the cells of the first sheet of an XLSX workbook as text: shared and inline strings,
+// numbers, booleans; rows that hold nothing are left out. Entries are read with a size cap
+// whatever the zip claims, so a hostile file cannot exhaust memory.
+namespace xlsx {
+
+inline constexpr int kMaxColumns = 100;
+
+struct Sheet
+{
+    QVector<QStringList> rows; // each row padded to the used column count
+    int columns = 0;
+};
+
+// nullopt when the file is not a workbook that can be read.
+std::optional<Sheet> readFirstSheet(const QString& path, int maxColumns = kMaxColumns);
+
+} // namespace xlsx
