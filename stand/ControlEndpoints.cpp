@@ -1,0 +1,47 @@
+// Managing the stand: faults to inject, the journal of requests, an echo.
+#include "Stand.h"
+
+#include <QJsonDocument>
+
+void registerControl(Stand& stand)
+{
+    auto& srv = stand.server();
+
+    // POST {"path": "/dadata", "delayMs": 0, "status": 0, "body": "", "truncate": false,
+    //       "close": false, "times": 1}
+    srv.Post("/control/fault", [&stand](const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        Fault f;
+        f.pathPrefix = o.value(QStringLiteral("path")).toString().toStdString();
+        f.delayMs = o.value(QStringLiteral("delayMs")).toInt();
+        f.status = o.value(QStringLiteral("status")).toInt();
+        f.body = o.value(QStringLiteral("body")).toString().toStdString();
+        f.truncate = o.value(QStringLiteral("truncate")).toBool();
+        f.close = o.value(QStringLiteral("close")).toBool();
+        f.times = o.value(QStringLiteral("times")).toInt(1);
+        stand.addFault(f);
+        replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+    srv.Delete("/control/fault", [&stand](const httplib::Request&, httplib::Response& res) {
+        stand.clearFaults();
+        replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+    srv.Get("/control/requests", [&stand](const httplib::Request&, httplib::Response& res) {
+        res.set_content(QJsonDocument(stand.journal()).toJson(QJsonDocument::Indented).toStdString(),
+                        "application/json; charset=utf-8");
+    });
+    srv.Delete("/control/requests", [&stand](const httplib::Request&, httplib::Response& res) {
+        stand.clearJournal();
+        replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+    // What arrived, answered back; ?reply=TEXT answers TEXT instead (UTF-8).
+    auto echo = [](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_param("reply")) {
+            res.set_content(req.get_param_value("reply"), "text/plain; charset=utf-8");
+            return;
+        }
+        replyJson(res, requestAsJson(req));
+    };
+    srv.Get("/control/echo", echo);
+    srv.Post("/control/echo", echo);
+}

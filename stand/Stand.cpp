@@ -1,0 +1,131 @@
+#include "Stand.h"
+
+#include "CmsVerifier.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+Stand::Stand(httplib::Server& server, Options options)
+    : m_server(server), m_options(std::move(options)), m_verifier(std::make_shared<CmsVerifier>(m_options.trusted))
+{
+}
+
+void Stand::record(const httplib::Request& req)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_journal.append(requestAsJson(req));
+}
+
+QJsonArray Stand::journal()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_journal;
+}
+
+void Stand::clearJournal()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_journal = QJsonArray();
+}
+
+void Stand::addFault(const Fault& f)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_faults.push_back(f);
+}
+
+void Stand::clearFaults()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_faults.clear();
+}
+
+bool Stand::applyFault(const httplib::Request& req, httplib::Response& res)
+{
+    Fault f;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = std::find_if(m_faults.begin(), m_faults.end(), [&req](const Fault& x) {
+            return req.path.compare(0, x.pathPrefix.size(), x.pathPrefix) == 0;
+        });
+        if (it == m_faults.end())
+            return false;
+        f = *it;
+        if (it->times > 0 && --it->times == 0)
+            m_faults.erase(it);
+    }
+    if (f.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+    if (f.close) {
+        // Cut the connection under the server's feet: the client gets no answer at all.
+        if (req.ssl)
+            ::shutdown(SSL_get_fd(const_cast<SSL*>(req.ssl)), SHUT_RDWR);
+        res.status = 500;
+        return true;
+    }
+    if (f.truncate) {
+        const std::string body = f.body.empty() ? std::string(2000, 'x') : f.body;
+        res.status = f.status ? f.status : 200;
+        res.set_content_provider(body.size(), "text/plain; charset=utf-8",
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 0)
+                                         sink.write(body.data(), body.size() / 2);
+                                     return false; // the rest never comes
+                                 });
+        return true;
+    }
+    if (f.status) {
+        res.status = f.status;
+        res.set_content(f.body, "application/json; charset=utf-8");
+        return true;
+    }
+    return false; // a delay alone: the service answers after it
+}
+
+QJsonObject requestAsJson(const httplib::Request& req)
+{
+    QJsonArray headers;
+    for (const auto& [name, value] : req.headers)
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+            headers.append(QJsonArray{QString::fromStdString(name), QString::fromStdString(value)});
+    const QByteArray body = QByteArray::fromStdString(req.body);
+    return QJsonObject{
+        {QStringLiteral("method"), QString::fromStdString(req.method)},
+        {QStringLiteral("target"), QString::fromStdString(req.target)},
+        {QStringLiteral("path"), QString::fromStdString(req.path)},
+        {QStringLiteral("version"), QString::fromStdString(req.version)},
+        {QStringLiteral("headers"), headers},
+        {QStringLiteral("body"), QString::fromUtf8(body)},
+        {QStringLiteral("bodyBase64"), QString::fromLatin1(body.toBase64())},
+    };
+}
+
+void replyJson(httplib::Response& res, const QJsonObject& o, int status)
+{
+    res.status = status;
+    res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+}
+
+void replyText(httplib::Response& res, const QByteArray& text, const char* contentType, int status)
+{
+    res.status = status;
+    res.set_content(text.toStdString(), contentType);
+}
+
+QByteArray readDataFile(const Stand& stand, const std::string& relative, bool* found)
+{
+    *found = false;
+    if (stand.options().dataDir.empty() || relative.find("..") != std::string::npos)
+        return {};
+    QFile f(QString::fromStdString(stand.options().dataDir + "/" + relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    *found = true;
+    return f.readAll();
+}

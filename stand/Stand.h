@@ -1,0 +1,77 @@
+#pragma once
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CmsVerifier;
+
+// The stand's shared parts: the server, the options it was started with, the journal of
+// requests that arrived and the faults it was told to inject. Each service adds its endpoints
+// in a file of its own (see the register functions at the end).
+struct Fault
+{
+    std::string pathPrefix; // empty: any service request
+    int delayMs = 0;
+    int status = 0;          // answer with this status and body instead of the service
+    std::string body;
+    bool truncate = false;   // promise a body and send half of it, then close
+    bool close = false;      // close the connection without an answer
+    int times = 1;           // how many requests it applies to; -1 for all
+};
+
+class Stand
+{
+public:
+    struct Options
+    {
+        std::string dataDir;
+        std::vector<std::string> trusted; // certificates that signatures are checked against
+    };
+
+    Stand(httplib::Server& server, Options options);
+
+    httplib::Server& server() { return m_server; }
+    const Options& options() const { return m_options; }
+    CmsVerifier& verifier() { return *m_verifier; }
+
+    // Journal: every request but those that manage the stand.
+    void record(const httplib::Request& req);
+    QJsonArray journal();
+    void clearJournal();
+
+    void addFault(const Fault& f);
+    void clearFaults();
+    // Applies a due fault; true when it answered the request itself.
+    bool applyFault(const httplib::Request& req, httplib::Response& res);
+
+    // State that services keep: guarded by this lock.
+    std::mutex& lock() { return m_stateLock; }
+
+private:
+    httplib::Server& m_server;
+    Options m_options;
+    std::shared_ptr<CmsVerifier> m_verifier;
+    std::mutex m_lock;
+    std::mutex m_stateLock;
+    QJsonArray m_journal;
+    std::vector<Fault> m_faults;
+};
+
+// Helpers for handlers.
+QJsonObject requestAsJson(const httplib::Request& req);
+void replyJson(httplib::Response& res, const QJsonObject& o, int status = 200);
+void replyText(httplib::Response& res, const QByteArray& text, const char* contentType, int status = 200);
+QByteArray readDataFile(const Stand& stand, const std::string& relative, bool* found);
+
+// Endpoint groups, one file each.
+void registerControl(Stand& stand);
+void registerDadata(Stand& stand);
+void registerVendor(Stand& stand);
