@@ -1,9 +1,14 @@
 #include "app/Cli.h"
 #include "app/ui/TMarkirovka.h"
+#include "core/Clock.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -28,7 +33,15 @@ QString exeDir(const char* argv0)
 
 int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Verbs draw (labels, barcodes) but never show a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
     QApplication app(argc, argv);
     const int rc = verb.run(ctx);
     fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
@@ -69,7 +82,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(TARVENKOL_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
     QtDialogs dialogs;
-    TMarkirovka window(paths, dialogs);
+    SystemClock clock;
+    TMarkirovka window(paths, dialogs, clock);
     dialogs.setOwner(&window);
     window.show();
     return app.exec();

@@ -1,7 +1,1024 @@
 #include "app/ui/TMarkirovka.h"
 
-TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), m_paths(paths), m_dialogs(dialogs)
+#include "codes/Barcode.h"
+#include "codes/CodeFiles.h"
+#include "codes/CodeRules.h"
+#include "codes/ui/CodeTableView.h"
+#include "codes/ui/TDelDiapForm.h"
+#include "codes/ui/TSplitFileForm.h"
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kRequired(0xFF, 0xDD, 0xDD);
+const QString kFilledSection = QStringLiteral("Lembrovitsa");
+const QString kDefaultEan13 = QStringLiteral("2900000000018");
+
+QIcon appIcon()
 {
+    const barcode::Symbol s = barcode::dataMatrix(QStringLiteral("Tarvenkol"));
+    QPixmap pm(32, 32);
+    pm.fill(Qt::white);
+    if (s.ok()) {
+        QPainter p(&pm);
+        p.drawImage(QRect(2, 2, 28, 28), s.image);
+    }
+    return QIcon(pm);
+}
+
+QString vendorAddress(const IniFile& ini)
+{
+    return ini.readString(QStringLiteral("Hosts"), QStringLiteral("VENDOR_HOST"),
+                          QStringLiteral("https://tarvenkol.ru"));
+}
+
+// Length of the buyer's tax number for each EAEU country of the withdrawal tab.
+int exporterInnLength(int country)
+{
+    static const int lengths[] = {9, 14, 12, 8};
+    return country >= 0 && country < 4 ? lengths[country] : -1;
+}
+
+} // namespace
+
+const QStringList TMarkirovka::kGroupCaptions = {QStringLiteral("ТАБАЧНАЯ ПРОДУКЦИЯ"),
+                                                 QStringLiteral("АЛЬТЕРНАТИВНАЯ ТАБАЧНАЯ ПРОДУКЦИЯ"),
+                                                 QStringLiteral("НИКОТИНОСОДЕРЖАЩАЯ ПРОДУКЦИЯ")};
+
+QString TMarkirovka::groupCode(int index)
+{
+    switch (index) {
+    case 1:
+        return QStringLiteral("otp");
+    case 2:
+        return QStringLiteral("ncp");
+    default:
+        return QStringLiteral("tobacco");
+    }
+}
+
+template <class W> W* TMarkirovka::named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QAction* TMarkirovka::action(const QString& name, const QString& text)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    return a;
+}
+
+TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, QWidget* parent)
+    : QMainWindow(parent), m_paths(paths), m_dialogs(dialogs), m_clock(clock)
+{
+    setObjectName(QStringLiteral("TMarkirovka"));
     setWindowTitle(QStringLiteral(" Tarvenkol"));
+    setWindowIcon(appIcon());
+    resize(1142, 728);
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    companyLookup = [this](const QString& inn) {
+        // Without the suggestion service the cached name is all there is.
+        const QString i = inn.trimmed();
+        return i.isEmpty() ? QString() : ini().readString(i, QStringLiteral("short_name")).trimmed();
+    };
+
+    buildCentral();
+    buildMenus();
+    buildToolbar();
+
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setObjectName(QStringLiteral("TrayIcon1"));
+    m_tray->setToolTip(QStringLiteral("Tarvenkol"));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+
+    Timer2 = named(new QTimer(this), QStringLiteral("Timer2"));
+    Timer2->setInterval(30000);
+    connect(Timer2, &QTimer::timeout, this, &TMarkirovka::Timer2Timer);
+
+    startUp();
+    Timer2->start();
+}
+
+TMarkirovka::~TMarkirovka()
+{
+    shutDown();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void TMarkirovka::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("mFile"));
+    auto add = [&](QMenu* m, const QString& name, const QString& text, auto slot) {
+        QAction* a = action(name, text);
+        m->addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(file, QStringLiteral("nOpenCodes"), QStringLiteral("Открыть файл с кодами маркировки"),
+        &TMarkirovka::ImportCodeFiles);
+    add(file, QStringLiteral("nImportPdf"), QStringLiteral("Импорт кодов из pdf"), &TMarkirovka::ImportPdf);
+    add(file, QStringLiteral("nImportXlsx"), QStringLiteral("Импорт таблицы из Excel"),
+        &TMarkirovka::ImportXlsxTable);
+    add(file, QStringLiteral("nOpenRequisites"), QStringLiteral("Открыть файл с дополнительными реквизитами"),
+        &TMarkirovka::AddLabelRequisites);
+    file->addSeparator();
+    add(file, QStringLiteral("nSaveCodes"), QStringLiteral("Сохранить коды маркировки в csv файл"),
+        &TMarkirovka::SaveCodes);
+    add(file, QStringLiteral("nSaveTable"), QStringLiteral("Сохранить данные всей таблицы"),
+        &TMarkirovka::SaveTable);
+
+    QAction* gis = action(QStringLiteral("nGisMt"), QStringLiteral("Честный знак"));
+    menuBar()->addAction(gis);
+    connect(gis, &QAction::triggered, this, [this] {
+        if (openGisWindow)
+            openGisWindow();
+    });
+    QAction* nk = action(QStringLiteral("nNK"), QStringLiteral("Национальный каталог"));
+    menuBar()->addAction(nk);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("Опции"));
+    options->setObjectName(QStringLiteral("mOptions"));
+    options->addAction(action(QStringLiteral("nViwAgregat"), QStringLiteral("Просмотр КМ в упаковках")));
+    add(options, QStringLiteral("nSplitFile"), QStringLiteral("Разбить файл csv на несколько частей"),
+        &TMarkirovka::SplitFile);
+    options->addAction(action(QStringLiteral("nCrpt"), QStringLiteral("Просмотр файла выгрузки из ККТ *.crpt")));
+    add(options, QStringLiteral("nTsd"), QStringLiteral("Просмотр файла выгрузки из ТСД"),
+        &TMarkirovka::ImportTsdFile);
+    add(options, QStringLiteral("nCheckDoubles"), QStringLiteral("Проверить КМ на повторы"),
+        &TMarkirovka::CheckDoubles);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    help->setObjectName(QStringLiteral("mHelp"));
+    add(help, QStringLiteral("nAbout"), QStringLiteral("О программе"), &TMarkirovka::About);
+    help->addAction(action(QStringLiteral("nUpdate"), QStringLiteral("Проверить обновления")));
+
+    // "Создать файл для ввода в оборот" is also an action of its own (shortcut of the page button).
+    addAction(action(QStringLiteral("nVvodOborotXML"), QStringLiteral("Создать файл для ввода в оборот")));
+
+    // Context menu of the code table.
+    m_tableMenu = named(new QMenu(this), QStringLiteral("pmKod"));
+    QAction* del = action(QStringLiteral("nDelete"), QStringLiteral("Удалить"));
+    connect(del, &QAction::triggered, this, &TMarkirovka::DeleteRow);
+    m_tableMenu->addAction(del);
+    m_tableMenu->addAction(action(QStringLiteral("nPrintOne"), QStringLiteral("Распечатать")));
+    m_tableMenu->addAction(action(QStringLiteral("nCheckGis"), QStringLiteral("Проверить в ГИС МТ")));
+    m_tableMenu->addAction(action(QStringLiteral("nCheckGs1"), QStringLiteral("Проверить в ГС1 RUS")));
+    m_tableMenu->addAction(action(QStringLiteral("nCopyTovar"), QStringLiteral("Создать аналогичный товар")));
+    connect(m_view->grid(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_tableMenu->popup(m_view->grid()->viewport()->mapToGlobal(pos)); });
+}
+
+void TMarkirovka::buildToolbar()
+{
+    QToolBar* tb = addToolBar(QStringLiteral("Команды"));
+    tb->setObjectName(QStringLiteral("ToolBar1"));
+    tb->setMovable(false);
+    auto add = [&](const QString& name, const QString& text, auto slot) {
+        QAction* a = action(name, text);
+        tb->addAction(a);
+        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
+            connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("sbOpen"), QStringLiteral("Открыть файл с кодами маркировки"), &TMarkirovka::ImportCodeFiles);
+    add(QStringLiteral("sbClear"), QStringLiteral("Очистить таблицу"), &TMarkirovka::Clear);
+    add(QStringLiteral("sbDelete"), QStringLiteral("Удалить запись"), &TMarkirovka::DeleteRow);
+    add(QStringLiteral("sbDeleteRange"), QStringLiteral("Удалить диапазон записей"), &TMarkirovka::DeleteRange);
+    add(QStringLiteral("sbScan"), QStringLiteral("Сканировать этикетки"), nullptr);
+    add(QStringLiteral("btnCheck"), QStringLiteral("Проверить статус кодов"), nullptr);
+    QAction* gis = add(QStringLiteral("sbGisMt"), QStringLiteral("Прямая работа с ГИС МТ (Честный знак)"), nullptr);
+    connect(gis, &QAction::triggered, this, [this] {
+        if (openGisWindow)
+            openGisWindow();
+    });
+    add(QStringLiteral("sbSaveExcel"), QStringLiteral("Сохранить таблицу в Excel"), &TMarkirovka::SaveTable);
+}
+
+QWidget* TMarkirovka::buildSimpleTab(const QString& name, const QList<QWidget*>& controls)
+{
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* lay = new QHBoxLayout(page);
+    for (QWidget* w : controls)
+        lay->addWidget(w);
+    lay->addStretch();
+    return scrollable(page);
+}
+
+// A tab page never forces the window wider than its own size.
+QWidget* TMarkirovka::scrollable(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(page->objectName() + QStringLiteral("Area"));
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
+}
+
+QWidget* TMarkirovka::buildPrintTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsPrint"));
+    auto* lay = new QHBoxLayout(page);
+    auto* form = new QFormLayout;
+    cbRazm = named(new QComboBox, QStringLiteral("cbRazm"));
+    form->addRow(QStringLiteral("Макет этикетки:"), cbRazm);
+    cbPrint = named(new QComboBox, QStringLiteral("cbPrint"));
+    form->addRow(QStringLiteral("Принтер: "), cbPrint);
+    auto* range = new QHBoxLayout;
+    auto digits = [](QLineEdit* e) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        e->setMaximumWidth(80);
+        return e;
+    };
+    edN = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edN")));
+    edK = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edK")));
+    range->addWidget(edN);
+    range->addWidget(new QLabel(QStringLiteral("по:")));
+    range->addWidget(edK);
+    range->addStretch();
+    form->addRow(QStringLiteral("Диапазон печати  с:"), range);
+    auto* numbering = new QHBoxLayout;
+    numbering->addWidget(named(new QCheckBox(QStringLiteral("Нумеровать этикетки начиная с №")), QStringLiteral("cbNom")));
+    edFirstNMB = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edFirstNMB")));
+    numbering->addWidget(edFirstNMB);
+    numbering->addStretch();
+    form->addRow(numbering);
+    lay->addLayout(form);
+
+    auto* right = new QVBoxLayout;
+    cbView = named(new QCheckBox(QStringLiteral("Просмотр")), QStringLiteral("cbView"));
+    cbView->setToolTip(QStringLiteral("Предварительный просмотр перед печатью"));
+    right->addWidget(cbView);
+    right->addWidget(named(new QCheckBox(QStringLiteral("Дополнительные поля на этикетках")), QStringLiteral("cbOstatki")));
+    right->addWidget(named(new QCheckBox(QStringLiteral("Печатать логотип \"ЧЕСТНЫЙ ЗНАК\"")), QStringLiteral("cbCZ")));
+    auto* pEAN13 = named(new QWidget, QStringLiteral("pEAN13"));
+    auto* eanLay = new QHBoxLayout(pEAN13);
+    eanLay->setContentsMargins(0, 0, 0, 0);
+    cbEAN13 = named(new QCheckBox(QStringLiteral("Печатать EAN13:")), QStringLiteral("cbEAN13"));
+    edEan13 = named(new QLineEdit, QStringLiteral("edEan13"));
+    eanLay->addWidget(cbEAN13);
+    eanLay->addWidget(edEan13);
+    eanLay->addWidget(named(new QPushButton(QStringLiteral("Параметры")), QStringLiteral("sbEANParam")));
+    pEAN13->hide();
+    right->addWidget(pEAN13);
+    auto* print = named(new QPushButton(QStringLiteral("Распечатать этикетки")), QStringLiteral("btnPrint"));
+    right->addWidget(print);
+    lay->addLayout(right);
+    lay->addStretch();
+    return scrollable(page);
+}
+
+void TMarkirovka::buildCentral()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(4, 4, 4, 4);
+
+    // Session line: participant INN, company name, product group.
+    auto* session = new QHBoxLayout;
+    session->addWidget(new QLabel(QStringLiteral("ИНН участника: ")));
+    INN_CZ = named(new QLineEdit, QStringLiteral("INN_CZ"));
+    INN_CZ->setMaximumWidth(140);
+    INN_CZ->installEventFilter(this);
+    session->addWidget(INN_CZ);
+    BitBtn6 = named(new QPushButton(QStringLiteral("Получить информацию по ИНН")), QStringLiteral("BitBtn6"));
+    session->addWidget(BitBtn6);
+    edPolz = named(new QLineEdit, QStringLiteral("edPolz"));
+    session->addWidget(edPolz, 1);
+    cbMyPg = named(new QComboBox, QStringLiteral("cbMyPg"));
+    cbMyPg->addItems(kGroupCaptions);
+    session->addWidget(cbMyPg);
+    lay->addLayout(session);
+    connect(INN_CZ, &QLineEdit::textChanged, this, [this] { innChanged(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { innLeft(true); });
+    connect(cbMyPg, qOverload<int>(&QComboBox::activated), this, [this](int i) { applyProductGroup(i, true); });
+
+    // Document tab pages.
+    PageControl1 = named(new QTabWidget, QStringLiteral("PageControl1"));
+    PageControl1->addTab(buildPrintTab(), QStringLiteral("Печать кодов"));
+
+    cbVvodVid = named(new QComboBox, QStringLiteral("cbVvodVid"));
+    cbVvodVid->addItems({QStringLiteral("Производство РФ"), QStringLiteral("Контрактное производство РФ"),
+                         QStringLiteral("Получение от физических лиц"), QStringLiteral("Трансграничная торговля"),
+                         QStringLiteral("Импорт с ФТС"), QStringLiteral("Маркировка остатков")});
+    tsVvod = buildSimpleTab(QStringLiteral("tsVvod"),
+                            {new QLabel(QStringLiteral("Вид документа: ")), cbVvodVid,
+                             named(new QPushButton(QStringLiteral("Создать файл для ввода в оборот")),
+                                   QStringLiteral("btnVvodOborotXML")),
+                             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnGisSendVvod"))});
+    PageControl1->addTab(tsVvod, QStringLiteral("Ввод в оборот"));
+    PageControl1->setTabVisible(1, false);
+
+    auto* cbOtchet = named(new QComboBox, QStringLiteral("cbOtchet"));
+    cbOtchet->addItems({QStringLiteral("Нанесение"), QStringLiteral("Отбраковка")});
+    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsOtchet"),
+                                        {new QLabel(QStringLiteral("Вид документа: ")), cbOtchet,
+                                         named(new QPushButton(QStringLiteral("Отправить отчет о нанесении")),
+                                               QStringLiteral("sbOtchet"))}),
+                         QStringLiteral("Нанесение/Отбраковка"));
+
+    INN_Resiv = named(new QLineEdit, QStringLiteral("INN_Resiv"));
+    Edit2 = named(new QLineEdit, QStringLiteral("Edit2"));
+    DocNamber = named(new QLineEdit, QStringLiteral("DocNamber"));
+    DateDoc = named(new QDateTimeEdit, QStringLiteral("DateDoc"));
+    connect(INN_Resiv, &QLineEdit::textChanged, this, [this](const QString& t) { paintRequired(INN_Resiv, codes::checkInn(t)); });
+    connect(DocNamber, &QLineEdit::textChanged, this, [this](const QString& t) { paintRequired(DocNamber, !t.trimmed().isEmpty()); });
+    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsOtgruzka"),
+                                        {new QLabel(QStringLiteral("ИНН получателя:")), INN_Resiv, Edit2,
+                                         new QLabel(QStringLiteral("Документ №")), DocNamber, DateDoc,
+                                         named(new QCheckBox(QStringLiteral("Заполнять цены МРЦ")), QStringLiteral("cbMRZ")),
+                                         named(new QPushButton(QStringLiteral("Создать УПД для отгрузки")),
+                                               QStringLiteral("btnSheepGoodsXML"))}),
+                         QStringLiteral("Отгрузка"));
+
+    cbPrichina = named(new QComboBox, QStringLiteral("cbPrichina"));
+    cbPrichina->addItems({QStringLiteral("Использование для собственных нужд"), QStringLiteral("Розничная реализация"),
+                          QStringLiteral("Конфискация"), QStringLiteral("Отзыв товаров с рынка"),
+                          QStringLiteral("Уничтожение"), QStringLiteral("Утилизация"), QStringLiteral("Утрата"),
+                          QStringLiteral("Продажа по государственному контракту"),
+                          QStringLiteral("Продажа по сделке с государственной тайной"),
+                          QStringLiteral("Трансграничная продажа в страны ЕАЭС")});
+    cbVidDoc = named(new QComboBox, QStringLiteral("cbVidDoc"));
+    cbVidDoc->addItems({QStringLiteral("Прочее")});
+    cbOKSM = named(new QComboBox, QStringLiteral("cbOKSM"));
+    cbOKSM->addItems({QStringLiteral("Беларусь"), QStringLiteral("Киргизия"), QStringLiteral("Казахстан"),
+                      QStringLiteral("Армения")});
+    edINNexp = named(new QLineEdit, QStringLiteral("edINNexp"));
+    edPriceVib = named(new QLineEdit, QStringLiteral("edPriceVib"));
+    DocVivod = named(new QLineEdit, QStringLiteral("DocVivod"));
+    DateSpisan = named(new QDateTimeEdit, QStringLiteral("DateSpisan"));
+    DateReceipt = named(new QDateTimeEdit, QStringLiteral("DateReceipt"));
+    connect(DocVivod, &QLineEdit::textChanged, this, [this](const QString& t) { paintRequired(DocVivod, !t.trimmed().isEmpty()); });
+    auto exporterColour = [this] {
+        paintRequired(edINNexp, edINNexp->text().size() == exporterInnLength(cbOKSM->currentIndex()));
+    };
+    connect(edINNexp, &QLineEdit::textChanged, this, exporterColour);
+    connect(cbOKSM, qOverload<int>(&QComboBox::currentIndexChanged), this, exporterColour);
+    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsVivod"),
+                                        {new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
+                                         new QLabel(QStringLiteral("Вид документа:")), cbVidDoc, DateReceipt,
+                                         new QLabel(QStringLiteral("Документ №")), DocVivod,
+                                         new QLabel(QStringLiteral("от")), DateSpisan, cbOKSM, edINNexp,
+                                         new QLabel(QStringLiteral("Цена:")), edPriceVib,
+                                         named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVivod"))}),
+                         QStringLiteral("Вывод из оборота"));
+
+    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsNabor"),
+                                        {named(new QPushButton(QStringLiteral("Открыть файл с кодами наборов")),
+                                               QStringLiteral("sbOpenKIN"))}),
+                         QStringLiteral("Наборы"));
+
+    edSSCC = named(new QLineEdit, QStringLiteral("edSSCC"));
+    PageControl1->addTab(
+        buildSimpleTab(QStringLiteral("tsUpakovka"),
+                       {named(new QPushButton(QStringLiteral("Создать файл для агрегации")), QStringLiteral("cbtnAgregatXML")),
+                        named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnAgregat")),
+                        new QLabel(QStringLiteral("SSCC:")), edSSCC,
+                        named(new QPushButton(QStringLiteral("Проверить")), QStringLiteral("sbCheckSSCC")),
+                        named(new QPushButton(QStringLiteral("Распечатать все SSCC")), QStringLiteral("sbPrintAllSSCC")),
+                        named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivSScc")),
+                        named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivKitu")),
+                        named(new QPushButton(QStringLiteral("Сохранить таблицу в Excel")), QStringLiteral("sbSaveSsccExcel"))}),
+        QStringLiteral("Формирование упаковки"));
+
+    PageControl1->addTab(
+        buildSimpleTab(QStringLiteral("tsSpisanie"),
+                       {named(new QPushButton(QStringLiteral("Создать xlsx-файл для списания")), QStringLiteral("sbVibitieXML")),
+                        named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVibitie"))}),
+        QStringLiteral("Списание"));
+    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsKorrekt"),
+                                        {named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("cbCisChange"))}),
+                         QStringLiteral("Корректировка"));
+    PageControl1->setCurrentIndex(0);
+    PageControl1->setMaximumHeight(190);
+    lay->addWidget(PageControl1);
+
+    // The table's tools: search, counter, crypto-tail option, code preview.
+    auto* tools = new QHBoxLayout;
+    pSearch = named(new QWidget, QStringLiteral("pSearch"));
+    auto* searchLay = new QHBoxLayout(pSearch);
+    searchLay->setContentsMargins(0, 0, 0, 0);
+    searchLay->addWidget(new QLabel(QStringLiteral("Поиск: ")));
+    edSearch = named(new QLineEdit, QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("Поиск в таблице"));
+    searchLay->addWidget(edSearch);
+    auto* sbSearch = named(new QPushButton(QStringLiteral("Найти")), QStringLiteral("sbSearch"));
+    searchLay->addWidget(sbSearch);
+    connect(sbSearch, &QPushButton::clicked, this, &TMarkirovka::Search);
+    connect(edSearch, &QLineEdit::returnPressed, this, &TMarkirovka::Search);
+    tools->addWidget(pSearch);
+    tools->addStretch();
+    tools->addWidget(new QLabel(QStringLiteral("КИ в таблице: ")));
+    lbKol = named(new QLabel(QStringLiteral("0")), QStringLiteral("lbKol"));
+    tools->addWidget(lbKol);
+    cbTail = named(new QCheckBox, QStringLiteral("cbTail"));
+    cbTail->setToolTip(QStringLiteral("Игнорировать криптохвост"));
+    tools->addWidget(cbTail);
+    connect(cbTail, &QCheckBox::toggled, this, &TMarkirovka::tailToggled);
+    imgBarcode = named(new QLabel, QStringLiteral("imgBarcode"));
+    imgBarcode->setFixedSize(84, 84);
+    imgBarcode->setAlignment(Qt::AlignCenter);
+    tools->addWidget(imgBarcode);
+    tools->addWidget(named(new QPushButton(QStringLiteral("...")), QStringLiteral("SpeedButton5")));
+    lay->addLayout(tools);
+
+    m_view = new CodeTableView(m_table, central);
+    lay->addWidget(m_view, 1);
+    connect(m_view, &CodeTableView::currentRowChanged, this, &TMarkirovka::currentRowChanged);
+    connect(m_view, &CodeTableView::headerClicked, this, [this](int col) {
+        if (col >= 2)
+            SortByColumn(col);
+    });
+    connect(m_view, &CodeTableView::cellDoubleClicked, this, &TMarkirovka::cellDoubleClicked);
+
+    m_statusCaption = named(new QLabel, QStringLiteral("StatusPanel0"));
+    m_statusPath = named(new QLabel, QStringLiteral("StatusPanel1"));
+    ProgressBar1 = named(new QProgressBar, QStringLiteral("ProgressBar1"));
+    ProgressBar1->setMaximumWidth(300);
+    statusBar()->addWidget(m_statusCaption);
+    statusBar()->addWidget(m_statusPath, 1);
+    statusBar()->addPermanentWidget(ProgressBar1);
+
+    m_requiredFields = {INN_CZ, INN_Resiv, DocNamber, DocVivod};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, activation, shut-down
+
+void TMarkirovka::startUp()
+{
+    const IniFile cfg = ini();
+    // 1. The table's columns (the CodeTable starts with them).
+    m_view->applyWidths();
+    // 3. Date pickers.
+    const QDateTime now = m_clock.now();
+    DateDoc->setDateTime(now);
+    DateReceipt->setDateTime(now);
+    DateSpisan->setDateTime(QDateTime(now.date(), QTime(0, 0)));
+    // 4. Required fields start pink; the progress bar is hidden.
+    for (QWidget* w : m_requiredFields)
+        paintRequired(static_cast<QLineEdit*>(w), false);
+    ProgressBar1->hide();
+    // 5. Session.
+    INN_CZ->setText(cfg.readString(QStringLiteral("Ovner"), QStringLiteral("INN")));
+    paintRequired(INN_CZ, codes::checkInn(INN_CZ->text()));
+    edPolz->setText(cfg.readString(QStringLiteral("Ovner"), QStringLiteral("User")));
+    // 6. Product group: only the visibility of its tab and menu items at start-up.
+    const int group = cfg.readInteger(QStringLiteral("CRPT"), QStringLiteral("TG"), 0);
+    cbMyPg->setCurrentIndex(group >= 0 && group < cbMyPg->count() ? group : -1);
+    applyProductGroup(cbMyPg->currentIndex(), false);
+    // 7. EAN-13 settings of the participant, or of the program when no INN is known.
+    const QString eanSection = INN_CZ->text().isEmpty() ? kFilledSection : INN_CZ->text();
+    QString ean = cfg.readString(eanSection, QStringLiteral("EAN13"), kDefaultEan13);
+    edEan13->setText(ean.isEmpty() ? kDefaultEan13 : ean);
+    cbEAN13->setChecked(cfg.readString(eanSection, QStringLiteral("PriznakEAN"), QStringLiteral("0")) == QLatin1String("1"));
+    // 8. Print settings.
+    if (readPrintSettings)
+        readPrintSettings();
+    // 9. Document tabs.
+    int vvod = cfg.readInteger(QStringLiteral("Entering"), QStringLiteral("VidVvod"), 0);
+    if (vvod == 5)
+        vvod = 0;
+    cbVvodVid->setCurrentIndex(vvod >= 0 && vvod < cbVvodVid->count() ? vvod : -1);
+    Edit2->setText(cfg.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient")));
+    INN_Resiv->setText(cfg.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient_INN")));
+    bool numberOk = false;
+    const int lastNumber = cfg.readString(QStringLiteral("Shipment"), QStringLiteral("NumberDok")).trimmed().toInt(&numberOk);
+    DocNamber->setText(numberOk ? QString::number(lastNumber + 1) : QString());
+    paintRequired(DocNamber, !DocNamber->text().isEmpty());
+    auto pick = [&](QComboBox* box, const QString& key) {
+        const int i = cfg.readInteger(QStringLiteral("RECEIPT"), key, 0);
+        box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
+    };
+    pick(cbPrichina, QStringLiteral("VidReceipt"));
+    pick(cbVidDoc, QStringLiteral("VidDok"));
+    pick(cbOKSM, QStringLiteral("Country"));
+    const QString zeroPrice = QLatin1String("0") + QLocale(QLocale::Russian).decimalPoint() + QLatin1String("00");
+    edPriceVib->setText(zeroPrice);
+    edPriceVib->setText(cfg.readString(QStringLiteral("RECEIPT"), QStringLiteral("Price"), zeroPrice));
+    edINNexp->setText(cfg.readString(QStringLiteral("RECEIPT"), QStringLiteral("INN_Cross")));
+    paintRequired(edINNexp, edINNexp->text().size() == exporterInnLength(cbOKSM->currentIndex()));
+    // 10. Scanner links; a failure leaves that link off without a word.
+    if (startScanners)
+        startScanners();
+    EnableButton();
+    m_started = true;
+}
+
+void TMarkirovka::FormActivate()
+{
+    const IniFile cfg = ini();
+    // 1. Printers, rebuilt from scratch each time.
+    const QString wanted = cfg.readString(kFilledSection, QStringLiteral("Printer"));
+    cbPrint->clear();
+    cbPrint->addItems(QPrinterInfo::availablePrinterNames());
+    int idx = wanted.isEmpty() ? -1 : cbPrint->findText(wanted);
+    if (idx < 0)
+        idx = cbPrint->findText(QPrinterInfo::defaultPrinterName());
+    cbPrint->setCurrentIndex(idx);
+    // 2. The preview shows the maker's address until a row is chosen.
+    updatePreview(vendorAddress(cfg));
+    // 3.
+    if (!INN_Resiv->text().isEmpty())
+        paintRequired(INN_Resiv, codes::checkInn(INN_Resiv->text()));
+    // 4.
+    EnableButton();
+    // 5.
+    if (rebuildLayouts)
+        rebuildLayouts();
+    // 7. The access token.
+    if (restoreToken)
+        restoreToken();
+    // 9. Focus.
+    const bool listening = linkServerListening && linkServerListening();
+    if (listening || !INN_CZ->text().isEmpty())
+        m_view->headerGrid()->setFocus();
+    else
+        INN_CZ->setFocus();
+    m_searchFrom = 0;
+}
+
+void TMarkirovka::shutDown()
+{
+    if (m_shutDown || !m_started)
+        return;
+    m_shutDown = true;
+    if (stopScanners)
+        stopScanners();
+    IniFile cfg = ini();
+    cfg.writeInteger(QStringLiteral("CRPT"), QStringLiteral("TG"), cbMyPg->currentIndex());
+}
+
+void TMarkirovka::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMarkirovka::closeEvent(QCloseEvent* e)
+{
+    shutDown();
+    QMainWindow::closeEvent(e);
+}
+
+void TMarkirovka::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (cbRazm && cbRazm->parentWidget())
+        cbRazm->setFixedWidth(std::max(60, cbRazm->parentWidget()->width() - 125 - 400));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session state
+
+QString TMarkirovka::participantInn() const
+{
+    return INN_CZ->text().trimmed();
+}
+
+QString TMarkirovka::companyName() const
+{
+    return edPolz->text();
+}
+
+int TMarkirovka::productGroup() const
+{
+    return cbMyPg->currentIndex();
+}
+
+bool TMarkirovka::tailIgnored() const
+{
+    return cbTail->isChecked();
+}
+
+void TMarkirovka::applyProductGroup(int index, bool byUser)
+{
+    const bool ncp = index == 2;
+    PageControl1->setTabVisible(PageControl1->indexOf(findChild<QWidget*>(QStringLiteral("tsNaborArea"))), ncp);
+    findChild<QAction*>(QStringLiteral("nNK"))->setVisible(ncp);
+    findChild<QAction*>(QStringLiteral("nCopyTovar"))->setVisible(ncp);
+    if (byUser && productGroupChanged)
+        productGroupChanged(index);
+}
+
+bool TMarkirovka::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == INN_CZ) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Paste))
+                return false;
+            const QString t = k->text();
+            if (t.isEmpty() || k->key() == Qt::Key_Backspace)
+                return false; // navigation keys and Backspace
+            if (t.size() == 1 && t[0].unicode() >= '0' && t[0].unicode() <= '9' &&
+                !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return false;
+            return true;
+        }
+        if (e->type() == QEvent::FocusOut && m_started)
+            innLeft(false);
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TMarkirovka::innChanged()
+{
+    const bool ok = codes::checkInn(INN_CZ->text());
+    paintRequired(INN_CZ, ok);
+    if (!ok && m_started)
+        INN_CZ->setFocus();
+}
+
+void TMarkirovka::innLeft(bool fromButton)
+{
+    const QString inn = INN_CZ->text().trimmed();
+    const QString name = companyLookup ? companyLookup(inn) : QString();
+    edPolz->setText(name);
+    if (sessionShown)
+        sessionShown(name, fromButton ? QStringLiteral("ИНН: ") + inn : inn);
+}
+
+void TMarkirovka::paintRequired(QLineEdit* edit, bool ok)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, ok ? QApplication::palette().color(QPalette::Base) : kRequired);
+    edit->setPalette(pal);
+    edit->setProperty("required", !ok);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands from the state of the table
+
+void TMarkirovka::EnableButton()
+{
+    const bool filled = m_table.isFilled();
+    for (const char* name : {"btnVvodOborotXML", "btnSheepGoodsXML", "sbVivod", "cbtnAgregatXML", "sbVibitieXML",
+                             "sbOtchet", "btnPrint", "sbPrintAllSSCC", "bDivSScc", "bDivKitu", "sbSaveSsccExcel"})
+        findChild<QWidget*>(QLatin1String(name))->setEnabled(filled);
+    cbView->setEnabled(filled);
+    findChild<QAction*>(QStringLiteral("nVvodOborotXML"))->setEnabled(filled);
+
+    pSearch->setVisible(filled);
+    for (const char* name : {"sbDelete", "sbDeleteRange", "sbClear", "btnCheck", "nSaveCodes", "nSaveTable",
+                             "nOpenRequisites", "nCheckDoubles"})
+        findChild<QAction*>(QLatin1String(name))->setVisible(filled);
+
+    lbKol->setText(filled ? QString::number(m_table.rowCount()) : QStringLiteral("0"));
+    m_view->setGridLines(filled);
+    m_view->grid()->setContextMenuPolicy(filled ? Qt::CustomContextMenu : Qt::NoContextMenu);
+
+    // The withdrawal controls are open whatever the table holds; a send with no codes is refused later.
+    cbPrichina->setEnabled(true);
+    DocVivod->clear();
+    DocVivod->setEnabled(true);
+    DateSpisan->setDate(m_clock.now().date());
+    DateSpisan->setEnabled(true);
+    findChild<QWidget*>(QStringLiteral("sbVivod"))->setEnabled(true);
+
+    if (m_haveToken)
+        SetTokenCommands(true);
+}
+
+void TMarkirovka::SetTokenCommands(bool haveToken)
+{
+    m_haveToken = haveToken;
+    const bool on = haveToken && m_table.isFilled();
+    findChild<QAction*>(QStringLiteral("btnCheck"))->setVisible(on);
+    findChild<QAction*>(QStringLiteral("nCheckGis"))->setVisible(on);
+    findChild<QWidget*>(QStringLiteral("btnGisSendVvod"))->setVisible(on);
+    findChild<QWidget*>(QStringLiteral("sbVivod"))->setEnabled(on);
+    findChild<QWidget*>(QStringLiteral("sbVibitie"))->setVisible(on);
+    for (const char* name : {"btnAgregat", "sbCheckSSCC"}) {
+        auto* w = findChild<QWidget*>(QLatin1String(name));
+        w->setVisible(on);
+        w->setEnabled(on);
+    }
+    findChild<QWidget*>(QStringLiteral("sbOtchet"))->setEnabled(on);
+    findChild<QWidget*>(QStringLiteral("cbCisChange"))->setEnabled(on);
+}
+
+void TMarkirovka::setLoadedFile(const QString& caption, const QString& path)
+{
+    m_loadedFile = path;
+    m_statusCaption->setText(caption);
+    m_statusPath->setText(path);
+    statusBar()->setToolTip(path);
+}
+
+void TMarkirovka::setPrintRangeEnd(int rows)
+{
+    edK->setText(QString::number(rows));
+}
+
+void TMarkirovka::setFirstLabelNumber(const QString& number)
+{
+    edFirstNMB->setText(number);
+}
+
+void TMarkirovka::setProgress(int value, int maximum)
+{
+    if (maximum <= 0) {
+        ProgressBar1->hide();
+        return;
+    }
+    ProgressBar1->setMaximum(maximum);
+    ProgressBar1->setValue(value);
+    ProgressBar1->show();
+}
+
+void TMarkirovka::fitColumns()
+{
+    m_view->fitColumns();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+void TMarkirovka::currentRowChanged(int row)
+{
+    if (row < 0)
+        return;
+    updatePreview(codes::previewData(m_table.cell(row, 1), m_table.cell(row, 2), cbTail->isChecked()));
+    const QString cell = m_table.cell(row, m_table.kind() == QLatin1String("Agregat") ? 2 : 1);
+    if (cell.size() == 18)
+        edSSCC->setText(QStringLiteral("00") + cell);
+    else if (cell.size() == 20)
+        edSSCC->setText(cell);
+    else
+        edSSCC->clear();
+}
+
+void TMarkirovka::updatePreview(const QString& data)
+{
+    imgBarcode->setProperty("data", data);
+    const barcode::Symbol s = barcode::dataMatrix(data);
+    if (!s.ok()) {
+        imgBarcode->clear();
+        return;
+    }
+    const int ppm = std::max(1, (imgBarcode->width() - 4) / (s.image.width() + 2));
+    imgBarcode->setPixmap(QPixmap::fromImage(barcode::scaled(s.image, ppm)));
+}
+
+void TMarkirovka::tailToggled(bool checked)
+{
+    const int row = m_view->currentRow();
+    if (m_table.cell(row, 1).isEmpty())
+        return;
+    m_table.setWidth(2, checked ? -1 : 790);
+    m_view->applyWidths();
+    updatePreview(codes::previewDataOnToggle(m_table.cell(row, 1), m_table.cell(row, 2), checked,
+                                             m_table.columnCount() >= 3));
+}
+
+void TMarkirovka::cellDoubleClicked(int row, int col)
+{
+    QTableView* grid = m_view->grid();
+    const bool editing = col >= 3;
+    m_view->model()->setCellEditing(editing);
+    grid->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    grid->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                        QAbstractItemView::AnyKeyPressed
+                                  : QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setSectionResizeMode(editing ? QHeaderView::Interactive : QHeaderView::Interactive);
+    const int need = QFontMetrics(grid->font()).horizontalAdvance(m_table.cell(row, col) + QLatin1Char(' '));
+    if (m_table.width(col) >= 0 && m_table.width(col) < need) {
+        m_table.setWidth(col, need);
+        m_view->applyWidths();
+    }
+    if (editing)
+        grid->edit(m_view->model()->index(row, col));
+}
+
+void TMarkirovka::SortByColumn(int col)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_table.sortByColumn(col);
+    QApplication::restoreOverrideCursor();
+}
+
+void TMarkirovka::Search()
+{
+    const QString text = edSearch->text().trimmed();
+    if (text.isEmpty())
+        return;
+    const int found = m_table.find(text, m_searchFrom);
+    if (found < 0) {
+        m_searchFrom = 0;
+        return;
+    }
+    m_view->selectRow(found);
+    m_searchFrom = found + 1 >= m_table.rowCount() ? 0 : found + 1;
+}
+
+int TMarkirovka::FindDuplicates(int col, bool ask)
+{
+    CodeTable::DuplicateAsker asker;
+    if (ask) {
+        asker = [this](const CodeTable::DuplicateQuestion& q) {
+            const QString text = QStringLiteral("ВНИМАНИЕ!!!\r\n\r\nВ строках ") + q.currentNumber + QStringLiteral(" и ") +
+                                 q.previousNumber + QStringLiteral(" обнаружен идентичный\r\nкод     ") + q.cell +
+                                 QStringLiteral("\r\nОдну из строк необходимо удалить, иначе\r\nдокумент будет отменен в "
+                                                "ГИС МТ\r\n\r\nУдалить повторяющуюся строку?");
+            switch (m_dialogs.message(MessageKind::Confirmation, QStringLiteral("Обнаружены дубли кодов маркировки"),
+                                      text, Buttons::Duplicate)) {
+            case Answer::Yes:
+                return CodeTable::DuplicateAnswer::Delete;
+            case Answer::YesToAll:
+                return CodeTable::DuplicateAnswer::DeleteAll;
+            case Answer::No:
+                return CodeTable::DuplicateAnswer::Keep;
+            default:
+                return CodeTable::DuplicateAnswer::Stop;
+            }
+        };
+    }
+    const int count = m_table.findDuplicates(col, asker);
+    EnableButton();
+    return count;
+}
+
+void TMarkirovka::CheckDoubles()
+{
+    if (FindDuplicates(1, true) == 0)
+        m_dialogs.info(QStringLiteral("Повторов не обнаружено"));
+}
+
+void TMarkirovka::DeleteRow()
+{
+    const int row = m_view->currentRow();
+    if (m_table.rowCount() > 1 || row != 0) {
+        const int next = m_table.deleteRow(row);
+        m_view->selectRow(next);
+    } else {
+        m_table.deleteRow(0);
+    }
+    setPrintRangeEnd(m_table.rowCount());
+    EnableButton();
+}
+
+void TMarkirovka::DeleteRange()
+{
+    TDelDiapForm dlg(m_table.rowCount(), 1, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const int first = dlg.first(), last = dlg.last();
+    const bool whole = first == 1 && last == m_table.rowCount();
+    if (whole)
+        Clear();
+    else
+        m_table.deleteRange(first, last);
+    setPrintRangeEnd(m_table.rowCount());
+    EnableButton();
+    SetTokenCommands(m_haveToken);
+    // An emptied table waits for a new participant or file; otherwise work goes on in the table.
+    if (whole)
+        INN_CZ->setFocus();
+    else
+        m_view->headerGrid()->setFocus();
+}
+
+void TMarkirovka::Clear()
+{
+    m_table.clear();
+    setLoadedFile(QString(), QString());
+    EnableButton();
+    SetTokenCommands(m_haveToken);
+}
+
+void TMarkirovka::SaveCodes()
+{
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Сохранить коды маркировки");
+    spec.filter = QStringLiteral("Файл формата Exel (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt");
+    spec.defaultExt = QStringLiteral("csv");
+    spec.proposedName = QStringLiteral("Коды маркировки Tarvenkol ИНН ") + participantInn();
+    const QString path = m_dialogs.saveFile(spec);
+    if (path.isEmpty())
+        return;
+    const bool idOnly = cbTail->isChecked() || m_table.kind() == QLatin1String("TACK");
+    if (!codes::saveCodeFile(m_table, path, idOnly).ok) {
+        m_dialogs.error(QStringLiteral("Ошибка создания файла"));
+        return;
+    }
+    m_dialogs.info(QStringLiteral("Коды маркировки сохранены в файл  ") + path);
+}
+
+void TMarkirovka::SaveTable()
+{
+    if (QApplication::overrideCursor())
+        return; // busy with something else
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Сохранить таблицу");
+    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
+    spec.defaultExt = QStringLiteral("xlsx");
+    spec.proposedName = QStringLiteral("Описание кодов Tarvenkol ИНН ") + participantInn();
+    const QString path = m_dialogs.saveFile(spec);
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const WriteResult r = codes::saveTableXlsx(m_table, path);
+    QApplication::restoreOverrideCursor();
+    if (!r.ok) {
+        m_dialogs.error(QStringLiteral("Не удалось сохранить таблицу в файл ") + path);
+        return;
+    }
+    m_dialogs.info(QStringLiteral("Таблица сохранена в файл  ") + path);
+}
+
+void TMarkirovka::SplitFile()
+{
+    TSplitFileForm dlg(m_dialogs, m_loadedFile, this);
+    dlg.progress = [this](int v, int max) { setProgress(v, max); };
+    if (dlg.exec() == QDialog::Accepted)
+        m_dialogs.info(QStringLiteral("Файл успешно разделен на ") + QString::number(dlg.partsWritten()) +
+                       QStringLiteral(" частей."));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TMarkirovka::About()
+{
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("TAboutBox"));
+    box.setWindowTitle(QStringLiteral("О программе"));
+    auto* lay = new QVBoxLayout(&box);
+    auto* icon = new QLabel(&box);
+    icon->setPixmap(windowIcon().pixmap(32, 32));
+    lay->addWidget(icon);
+    lay->addWidget(named(new QLabel(QStringLiteral("Tarvenkol"), &box), QStringLiteral("ProductName")));
+    lay->addWidget(named(new QLabel(QStringLiteral("Версия ") + QStringLiteral(TARVENKOL_VERSION), &box),
+                         QStringLiteral("Version")));
+    lay->addWidget(named(new QLabel(QStringLiteral("Программа для работы с маркировкой  табачных изделий, АТП и НСП"), &box),
+                         QStringLiteral("Comments")));
+    const QString site = vendorAddress(ini());
+    auto* link = named(new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()), &box),
+                       QStringLiteral("lbSite"));
+    link->setTextFormat(Qt::RichText);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    link->setOpenExternalLinks(true);
+    lay->addWidget(link);
+    auto* contact = named(new QLineEdit(QStringLiteral("support@tarvenkol.ru"), &box), QStringLiteral("edContact"));
+    contact->setReadOnly(true);
+    lay->addWidget(contact);
+    auto* close = named(new QPushButton(QStringLiteral("OK"), &box), QStringLiteral("OKButton"));
+    connect(close, &QPushButton::clicked, &box, &QDialog::accept);
+    lay->addWidget(close, 0, Qt::AlignHCenter);
+    close->setDefault(true);
+    close->setFocus();
+    box.exec();
+}
+
+void TMarkirovka::Timer2Timer()
+{
+    if (renewToken)
+        renewToken();
 }

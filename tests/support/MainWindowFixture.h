@@ -1,0 +1,65 @@
+#pragma once
+#include "app/ui/TMarkirovka.h"
+#include "core/Clock.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A main window on a temporary program folder, with scripted dialogs and a manual clock.
+// Write Tarvenkol.ini with ini() before calling open() to test start-up.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    ManualClock clock;
+    std::unique_ptr<TMarkirovka> w;
+
+    AppPaths paths() const { return AppPaths(dir.path()); }
+    IniFile ini() const { return IniFile(paths().iniFile(), IniFile::kMainWindowReadLimit); }
+
+    TMarkirovka& open()
+    {
+        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock);
+        w->show();
+        w->FormActivate();
+        QApplication::processEvents();
+        return *w;
+    }
+
+    template <class T = QWidget> T* find(const char* name)
+    {
+        T* found = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAction* act(const char* name) { return find<QAction>(name); }
+
+    // Fills the table with rows of (id, key).
+    void fill(const QList<QPair<QString, QString>>& codes)
+    {
+        QVector<QStringList> rows;
+        for (const auto& [id, key] : codes)
+            rows.append({QString(), id, key});
+        w->table().setRows(rows);
+        w->EnableButton();
+    }
+
+    // Runs `step` on the next modal dialog once it is shown.
+    static void whenModal(std::function<void(QWidget*)> step)
+    {
+        QTimer::singleShot(0, [step] {
+            for (int i = 0; i < 100 && !QApplication::activeModalWidget(); ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (QWidget* m = QApplication::activeModalWidget())
+                step(m);
+        });
+    }
+};
