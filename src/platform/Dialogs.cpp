@@ -23,3 +23,10 @@ QList<Dialogs::Filter> Dialogs::parseFilter(const QString& filter)
         out.append({parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)});
     return out;
 }
+
+QString Dialogs::password(const QString&, const QString&, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    return {};
+}

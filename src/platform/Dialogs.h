@@ -46,6 +46,9 @@ public:
     virtual QString saveFile(const FileDialogSpec& spec) = 0; // empty when cancelled
     virtual void trayBalloon(MessageKind kind, const QString& title, const QString& text) = 0;
     virtual void errorSound() = 0;
+    // Asks for a secret such as a key container password; the typed text is hidden. *ok is false
+    // when the user cancelled. Callers wipe the answer after use and never keep it.
+    virtual QString password(const QString& title, const QString& prompt, bool* ok);
 
     // Shorthands for the program's usual boxes; the title is the kind's default caption.
     void info(const QString& text) { message(MessageKind::Information, {}, text, Buttons::Ok); }

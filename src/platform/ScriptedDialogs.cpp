@@ -27,3 +27,12 @@ void ScriptedDialogs::trayBalloon(MessageKind kind, const QString& title, const 
 {
     balloons.append({kind, title, text});
 }
+
+QString ScriptedDialogs::password(const QString&, const QString& prompt, bool* ok)
+{
+    passwordPrompts.append(prompt);
+    const auto answer = m_passwords.isEmpty() ? QPair<QString, bool>() : m_passwords.dequeue();
+    if (ok)
+        *ok = answer.second;
+    return answer.first;
+}

@@ -27,16 +27,21 @@ public:
     void queueOpen(QStringList files, int filterIndex = 1) { m_opens.enqueue({std::move(files), filterIndex}); }
     void queueSave(QString path) { m_saves.enqueue(std::move(path)); }
     void setDefaultAnswer(Answer a) { m_default = a; }
+    // Password prompts take queued texts in order; with none queued the prompt is cancelled.
+    void queuePassword(QString text) { m_passwords.enqueue({std::move(text), true}); }
+    void queuePasswordCancel() { m_passwords.enqueue({QString(), false}); }
 
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
     OpenResult openFiles(const FileDialogSpec& spec) override;
     QString saveFile(const FileDialogSpec& spec) override;
     void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
     void errorSound() override { ++m_sounds; }
+    QString password(const QString& title, const QString& prompt, bool* ok) override;
 
     QList<Shown> messages;
     QList<FileDialogSpec> fileDialogs;
     QList<Balloon> balloons;
+    QStringList passwordPrompts; // the prompt texts, never the answers
     int sounds() const { return m_sounds; }
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     int pendingAnswers() const { return int(m_answers.size()); }
@@ -45,6 +50,7 @@ private:
     QQueue<Answer> m_answers;
     QQueue<OpenResult> m_opens;
     QQueue<QString> m_saves;
+    QQueue<QPair<QString, bool>> m_passwords;
     Answer m_default = Answer::Ok;
     int m_sounds = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -145,4 +147,19 @@ void QtDialogs::trayBalloon(MessageKind kind, const QString& title, const QStrin
 void QtDialogs::errorSound()
 {
     QApplication::beep();
+}
+
+QString QtDialogs::password(const QString& title, const QString& prompt, bool* ok)
+{
+    QInputDialog dlg(m_owner ? m_owner->window() : nullptr);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Отмена"));
+    centreOn(&dlg, m_owner);
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dlg.textValue() : QString();
 }

@@ -19,6 +19,7 @@ public:
     QString saveFile(const FileDialogSpec& spec) override;
     void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
     void errorSound() override;
+    QString password(const QString& title, const QString& prompt, bool* ok) override;
 
 private:
     QPointer<QWidget> m_owner;
