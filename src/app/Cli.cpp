@@ -1,11 +1,13 @@
 #include "app/Cli.h"
 
+#include "app/CliCrpt.h"
 #include "codes/CodeRules.h"
 
 const QList<CliVerb>& cliVerbs()
 {
     static const QList<CliVerb> verbs = {
         {"split-code", "split-code [--inn INN] [--scanner] CODE...", runSplitCode},
+        {"crpt", "crpt FILE", runCrpt},
     };
     return verbs;
 }
