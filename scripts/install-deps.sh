@@ -15,7 +15,7 @@ PACKAGES=(
   # outside libraries
   libcurl4-openssl-dev libssl-dev libengine-gost-openssl openssl
   libzint-dev libzxing-dev libpoppler-qt6-dev libxlsxwriter-dev
-  libquazip1-qt6-dev qt6-5compat-dev qtkeychain-qt6-dev libxtst-dev libcpp-httplib-dev
+  libquazip1-qt6-dev libminizip-dev qtkeychain-qt6-dev libxtst-dev libcpp-httplib-dev
   zlib1g-dev
   # tests, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -131,8 +131,9 @@ QString tailSeparatorMessage(const QString& rowList)
 
 bool isUtf8(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    // The decoder runs (and notes errors) only when its result is converted.
+    [[maybe_unused]] const QString text = utf8.decode(bytes);
     return !utf8.hasError();
 }
 

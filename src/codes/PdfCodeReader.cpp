@@ -167,6 +167,12 @@ void readingOrder(std::vector<Candidate>& found)
 
 ReadResult readDocument(std::unique_ptr<Poppler::Document> doc, const std::function<void(int, int)>& progress)
 {
+    // A broken file is reported to the user once, not line by line on the console.
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        return true;
+    }();
+    (void)quiet;
     ReadResult result;
     if (!doc || doc->isLocked())
         return result;

@@ -1,12 +1,13 @@
 #include "codes/XlsxTableReader.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
+// minizip, the same zip library libxlsxwriter uses: QuaZip exports minizip's function names
+// with its own signatures, and the two cannot share one process.
+#include <minizip/unzip.h>
 
-#include <QMap>
+#include <QFile>
 #include <QXmlStreamReader>
 
-#include <memory>
+#include <vector>
 
 namespace xlsx {
 namespace {
@@ -17,31 +18,57 @@ constexpr int kMaxRows = 1048576; // the format's own limit
 
 const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
-// The entry's bytes, at most `cap`; nullopt when missing, broken or larger than the cap.
-std::optional<QByteArray> readEntry(QuaZip& zip, const QString& name, qint64 cap)
+class Zip
 {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
-        return std::nullopt;
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data;
-    char buf[65536];
-    for (;;) {
-        const qint64 n = file.read(buf, sizeof buf);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        if (data.size() + n > cap)
-            return std::nullopt;
-        data.append(buf, n);
+public:
+    explicit Zip(const QString& path) : m_file(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~Zip()
+    {
+        if (m_file)
+            unzClose(m_file);
     }
-    file.close();
-    if (file.getZipError() != UNZ_OK)
-        return std::nullopt; // CRC mismatch or a truncated stream
-    return data;
-}
+    Zip(const Zip&) = delete;
+    Zip& operator=(const Zip&) = delete;
+    bool isOpen() const { return m_file != nullptr; }
+    bool has(const QString& name) { return locate(name); }
+
+    // The entry's bytes, at most `cap`; nullopt when missing, broken or larger than the cap,
+    // whatever size the archive claims.
+    std::optional<QByteArray> read(const QString& name, qint64 cap)
+    {
+        unz_file_info64 info{};
+        if (!locate(name) || unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return std::nullopt;
+        if (info.uncompressed_size > quint64(cap) || unzOpenCurrentFile(m_file) != UNZ_OK)
+            return std::nullopt;
+        QByteArray data;
+        std::vector<char> buf(1 << 16);
+        bool ok = true;
+        for (;;) {
+            const int n = unzReadCurrentFile(m_file, buf.data(), unsigned(buf.size()));
+            if (n < 0 || data.size() + n > cap) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            data.append(buf.data(), n);
+        }
+        // Closing checks the CRC of an entry read to its end.
+        const int closed = unzCloseCurrentFile(m_file);
+        if (!ok || closed != UNZ_OK || quint64(data.size()) != info.uncompressed_size)
+            return std::nullopt;
+        return data;
+    }
+
+private:
+    bool locate(const QString& name)
+    {
+        // 2: names compared without regard to case.
+        return unzLocateFile(m_file, name.toUtf8().constData(), 2) == UNZ_OK;
+    }
+    unzFile m_file;
+};
 
 // Text of the <t> elements under the current element (rich runs joined, phonetic runs left out).
 QString readStringItem(QXmlStreamReader& xml)
@@ -66,12 +93,12 @@ QString readStringItem(QXmlStreamReader& xml)
     return text;
 }
 
-std::optional<QStringList> sharedStrings(QuaZip& zip)
+std::optional<QStringList> sharedStrings(Zip& zip)
 {
     QStringList strings;
-    if (!zip.setCurrentFile(QStringLiteral("xl/sharedStrings.xml"), QuaZip::csInsensitive))
+    if (!zip.has(QStringLiteral("xl/sharedStrings.xml")))
         return strings; // a workbook of numbers only has none
-    const auto data = readEntry(zip, QStringLiteral("xl/sharedStrings.xml"), kMaxSheetBytes);
+    const auto data = zip.read(QStringLiteral("xl/sharedStrings.xml"), kMaxSheetBytes);
     if (!data)
         return std::nullopt;
     QXmlStreamReader xml(*data);
@@ -85,11 +112,11 @@ std::optional<QStringList> sharedStrings(QuaZip& zip)
 }
 
 // The first sheet's part name, through the workbook and its relations.
-QString firstSheetPart(QuaZip& zip)
+QString firstSheetPart(Zip& zip)
 {
     const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
-    const auto wb = readEntry(zip, QStringLiteral("xl/workbook.xml"), kMaxPartBytes);
-    const auto rels = readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxPartBytes);
+    const auto wb = zip.read(QStringLiteral("xl/workbook.xml"), kMaxPartBytes);
+    const auto rels = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxPartBytes);
     if (!wb || !rels)
         return fallback;
     QString rid;
@@ -151,13 +178,13 @@ QString numberText(const QString& v)
 
 std::optional<Sheet> readFirstSheet(const QString& path, int maxColumns)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
+    Zip zip(path);
+    if (!zip.isOpen())
         return std::nullopt;
     const auto strings = sharedStrings(zip);
     if (!strings)
         return std::nullopt;
-    const auto data = readEntry(zip, firstSheetPart(zip), kMaxSheetBytes);
+    const auto data = zip.read(firstSheetPart(zip), kMaxSheetBytes);
     if (!data)
         return std::nullopt;
 
