@@ -87,8 +87,9 @@ fi
 umask 077
 openssl genpkey -algorithm "$alg" -pkeyopt paramset:$paramset -out "$work/key.pem"
 openssl req -new -utf8 -key "$work/key.pem" -"$md" -subj "$subject" -out "$work/req.pem"
+# The CA signs with its own (256-bit) key whatever the participant's key length.
 openssl x509 -req -in "$work/req.pem" -CA "$cadir/ca.crt" -CAkey "$cadir/ca.key" -CAcreateserial \
-  -"$md" -days "$days" -extfile "$work/openssl.cnf" -extensions participant_ext -out "$work/cert.pem" 2>/dev/null
+  -md_gost12_256 -days "$days" -extfile "$work/openssl.cnf" -extensions participant_ext -out "$work/cert.pem"
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -certfile "$cadir/ca.crt" \
   -name "$name" -passout "pass:$password" -out "$out/$name.pfx"
 cp "$work/cert.pem" "$out/$name.crt"

@@ -1,0 +1,139 @@
+// Our CAdES-BES signatures judged by OpenSSL's own cms tool with the gost engine loaded, over
+// certificates made by scripts/make-gost-cert.sh.
+#include "core/Clock.h"
+#include "core/IniFile.h"
+#include "gismt/CertificateList.h"
+#include "gismt/CertificateStore.h"
+#include "gismt/SignatureService.h"
+#include "gismt/Signer.h"
+#include "platform/ScriptedDialogs.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testutil::readAll;
+using testutil::writeAll;
+
+namespace {
+
+struct Tool
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program with OpenSSL pointed at a private configuration that loads the gost engine.
+Tool runTool(const QString& program, const QStringList& args, const QString& opensslConf)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("OPENSSL_CONF", opensslConf);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+class GostSignatures : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        QString reason;
+        if (!Signer::loadGostEngine(&reason) || !testutil::haveProgram("openssl"))
+            GTEST_SKIP() << "gost engine or openssl missing: " << reason.toStdString();
+        conf = dir.filePath("openssl.cnf");
+        writeAll(conf, "openssl_conf = openssl_def\n[openssl_def]\nengines = engine_section\n"
+                       "[engine_section]\ngost = gost_section\n[gost_section]\nengine_id = gost\n"
+                       "default_algorithms = ALL\n");
+        certs = dir.filePath("certs");
+        const QString script = testutil::fixture("../../scripts/make-gost-cert.sh");
+        const Tool made = runTool("sh", {script, "-b", QString::number(GetParam()), certs, "Пароль 1"}, conf);
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        // The pair and the container hold one certificate; keep them apart to open each form.
+        pfxOnly = dir.filePath("pfx");
+        QDir().mkpath(pfxOnly);
+        QFile::copy(QDir(certs).filePath("participant.pfx"), QDir(pfxOnly).filePath("participant.pfx"));
+        QFile::remove(QDir(certs).filePath("participant.pfx"));
+    }
+
+    // Verifies a signature file (DER) with the cms tool; returns the content it yields.
+    Tool verify(const QString& sig, const QString& content = {})
+    {
+        QStringList args = {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-CAfile",
+                            QDir(certs).filePath("ca.crt"), "-purpose", "any"};
+        if (!content.isEmpty())
+            args << "-content" << content;
+        return runTool("openssl", args, conf);
+    }
+
+    QTemporaryDir dir;
+    QString conf, certs, pfxOnly;
+    ScriptedDialogs dialogs;
+    SystemClock clock;
+};
+
+} // namespace
+
+TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
+{
+    const QByteArray data = QStringLiteral("{\"документ\":\"Ввод в оборот\",\"inn\":\"7707083893\"}\r\n").toUtf8();
+    writeAll(dir.filePath("data.json"), data);
+
+    for (const QString& folder : {certs, pfxOnly}) {
+        SCOPED_TRACE(folder.toStdString());
+        CertificateStore store(folder, dialogs);
+        const QList<StoredCertificate> list = store.certificates(); // the container asks its password
+        ASSERT_EQ(list.size(), 1);
+        const CertificateLists lists = fillCertificateLists(list, {}, clock.now());
+        ASSERT_EQ(lists.inns.size(), 1);
+        EXPECT_EQ(lists.inns[0], "7707083893");
+        EXPECT_EQ(lists.persons[0], QStringLiteral("Иванов Иван Иванович"));
+        EXPECT_TRUE(lists.certificates[0].startsWith(QStringLiteral("ООО \"Ромашка\"   до ")));
+
+        SignatureService service(store, dialogs, clock, dir.filePath("Tarvenkol.ini"));
+        service.setSelectedThumbprint(list[0].thumbprint);
+        dialogs.queuePassword(QStringLiteral("Пароль 1")); // opening the container's key
+        const QString attached = service.CreateSignTached(data, false);
+        ASSERT_FALSE(attached.isEmpty()) << service.lastError().toStdString();
+        dialogs.queuePassword(QStringLiteral("Пароль 1"));
+        const QString detached = service.CreateSign(data);
+        ASSERT_FALSE(detached.isEmpty()) << service.lastError().toStdString();
+        EXPECT_NE(attached, detached);
+        for (const QString& s : {attached, detached})
+            EXPECT_FALSE(s.contains('\r') || s.contains('\n'));
+
+        const QString att = dir.filePath("attached.p7s"), det = dir.filePath("detached.p7s");
+        writeAll(att, QByteArray::fromBase64(attached.toLatin1()));
+        writeAll(det, QByteArray::fromBase64(detached.toLatin1()));
+
+        const Tool a = verify(att);
+        EXPECT_EQ(a.exitCode, 0) << a.err.toStdString();
+        EXPECT_EQ(a.out, data); // the attached one carries the data
+        const Tool d = verify(det, dir.filePath("data.json"));
+        EXPECT_EQ(d.exitCode, 0) << d.err.toStdString();
+        EXPECT_EQ(d.out, data);
+        EXPECT_NE(verify(det).exitCode, 0); // without the content there is nothing to check
+
+        // Other bytes do not verify against the detached signature.
+        writeAll(dir.filePath("other.json"), data + " ");
+        EXPECT_NE(verify(det, dir.filePath("other.json")).exitCode, 0);
+
+        const Tool printed = runTool("openssl", {"cms", "-cmsout", "-print", "-inform", "DER", "-in", det}, conf);
+        ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+        const QString dump = QString::fromUtf8(printed.out);
+        for (const char* attr : {"contentType", "messageDigest", "signingTime", "signingCertificateV2"})
+            EXPECT_TRUE(dump.contains(attr)) << attr;
+        EXPECT_TRUE(dump.contains("eContent: <ABSENT>"));
+        // GOST R 34.11-2012 of the key's length as the digest.
+        EXPECT_TRUE(dump.contains(GetParam() == 256 ? "(1.2.643.7.1.1.2.2)" : "(1.2.643.7.1.1.2.3)"));
+        EXPECT_EQ(dump.count("cert_info:"), 2); // participant and CA
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyLengths, GostSignatures, ::testing::Values(256, 512));
