@@ -1,5 +1,7 @@
 #include "app/Cli.h"
 
+#include "app/CliNet.h"
+
 #include "app/CliCrpt.h"
 #include "codes/CodeRules.h"
 
@@ -7,6 +9,8 @@ const QList<CliVerb>& cliVerbs()
 {
     static const QList<CliVerb> verbs = {
         {"split-code", "split-code [--inn INN] [--scanner] CODE...", runSplitCode},
+        {"lookup-inn", "lookup-inn INN", runLookupInn},
+        {"set-secret", "set-secret dadata-api-key   (значение со стандартного ввода)", runSetSecret},
         {"crpt", "crpt FILE", runCrpt},
     };
     return verbs;

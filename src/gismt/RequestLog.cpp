@@ -49,14 +49,14 @@ QString maskSecrets(const QString& text)
     using RE = QRegularExpression;
     static const RE authorization(QStringLiteral(R"re((Authorization:[ \t]*(?:Bearer|Token)[ \t]+)[^\r\n]+)re"),
                                   RE::CaseInsensitiveOption);
-    static const RE clientToken(QStringLiteral(R"re((^|[\r\n])(clientToken:[ \t]*)[^\r\n]+)re"),
+    static const RE clientToken(QStringLiteral(R"re((\bclientToken:[ \t]*)[^\r\n]+)re"),
                                 RE::CaseInsensitiveOption);
     static const RE apikey(QStringLiteral(R"re(([?&]apikey=)[^&#\s]+)re"), RE::CaseInsensitiveOption);
     static const RE tokenMember(QStringLiteral(R"re(("(?:token|clientToken)"\s*:\s*")(?:[^"\\]|\\.)*")re"),
                                 RE::CaseInsensitiveOption);
     QString s = text;
     s.replace(authorization, QStringLiteral("\\1***"));
-    s.replace(clientToken, QStringLiteral("\\1\\2***"));
+    s.replace(clientToken, QStringLiteral("\\1***"));
     s.replace(apikey, QStringLiteral("\\1***"));
     s.replace(tokenMember, QStringLiteral("\\1***\""));
     return s;

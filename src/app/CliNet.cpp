@@ -1,0 +1,35 @@
+#include "app/CliNet.h"
+
+#include "core/IniFile.h"
+#include "core/Clock.h"
+#include "gismt/CompanyLookup.h"
+#include "gismt/Network.h"
+
+#include <QFile>
+#include <QTextStream>
+
+int runLookupInn(CliContext& ctx)
+{
+    if (ctx.args.size() != 1)
+        return ctx.fail(QStringLiteral("Укажите один ИНН: lookup-inn ИНН"));
+    SystemClock clock;
+    gismt::Network net(ctx.paths, clock);
+    IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
+    ctx.print(gismt::SearchNameFromINN(ctx.args.first(), ini, net.transport, *net.secrets));
+    return 0;
+}
+
+int runSetSecret(CliContext& ctx)
+{
+    if (ctx.args.size() != 1 || ctx.args.first() != QLatin1String("dadata-api-key"))
+        return ctx.fail(QStringLiteral("Укажите имя секрета: set-secret dadata-api-key (значение читается из стандартного ввода)"));
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return ctx.fail(QStringLiteral("Не удалось прочитать стандартный ввод"));
+    const QString value = QString::fromUtf8(in.readLine()).trimmed();
+    if (value.isEmpty())
+        return ctx.fail(QStringLiteral("Пустое значение секрета не сохранено"));
+    if (!gismt::makeSecretStore()->write(gismt::kDadataApiKey, value))
+        return ctx.fail(QStringLiteral("Не удалось сохранить секрет"));
+    return 0;
+}

@@ -1,0 +1,192 @@
+// The transport against real TLS listeners: the header lines byte for byte, the answer and its
+// decoding, the request log, and every way an exchange can fail.
+#include "NetFixture.h"
+
+#include "core/Clock.h"
+#include "core/Cp1251.h"
+#include "gismt/CurlTransport.h"
+#include "gismt/HttpTexts.h"
+#include "gismt/RequestLog.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace gismt;
+
+namespace {
+
+struct LoggedTransport
+{
+    explicit LoggedTransport(const QString& caFile, int timeoutSec = 90)
+        : log(dir.filePath(QStringLiteral("GridLog.txt")), clock), transport({timeoutSec, caFile})
+    {
+        transport.setLog(&log);
+        log.setEnabled(true);
+    }
+    QString logText() const { return cp1251::decode(testutil::readAll(log.path())); }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    RequestLog log;
+    CurlTransport transport;
+};
+
+ApiCall makeCall(const QString& method, const QString& url, const QStringList& headers, const QByteArray& body,
+                 int keepAlive)
+{
+    ApiCall c;
+    c.method = method;
+    c.url = url;
+    c.headers = headers;
+    c.body = body;
+    c.keepAlive = keepAlive;
+    return c;
+}
+
+} // namespace
+
+TEST(Transport, SendsExactlyTheHeaderLinesOfEachCallKind)
+{
+    testutil::RawHttpsRecorder rec(NetFixture::certs());
+    ASSERT_TRUE(rec.listening());
+    const QString host = QStringLiteral("Host: 127.0.0.1:%1\r\n").arg(rec.port());
+    const QByteArray json = QStringLiteral("{\"имя\":\"Ромашка\"}").toUtf8();
+    struct Case
+    {
+        ApiCall call;
+        QString expected;
+    } cases[] = {
+        {makeCall("GET", rec.origin() + "/api/v4/true-api/doc/1/info?body=true", {"Authorization: Bearer abc"}, {}, 100),
+         "GET /api/v4/true-api/doc/1/info?body=true HTTP/1.1\r\n" + host
+             + "Connection: keep-alive\r\nKeep-Alive: 100\r\nAuthorization: Bearer abc\r\n\r\n"},
+        {makeCall("POST", rec.origin() + "/api/v3/order?omsId=1",
+                  {"clientToken: t1", "Content-Type: application/json;charset=UTF-8", "X-Signature: c2ln"}, json, 300),
+         "POST /api/v3/order?omsId=1 HTTP/1.1\r\n" + host
+             + "Content-Type: application/json; charset=UTF-8\r\nContent-Length: " + QString::number(json.size())
+             + "\r\nConnection: keep-alive\r\nKeep-Alive: 300\r\nclientToken: t1\r\n"
+               "Content-Type: application/json;charset=UTF-8\r\nX-Signature: c2ln\r\n\r\n"
+             + QString::fromUtf8(json)},
+        {makeCall("GET", rec.origin() + "/api/v3/auth/cert/key", {}, {}, kConnectionClose),
+         "GET /api/v3/auth/cert/key HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"},
+        {makeCall("POST", rec.origin() + "/api/v3/true-api/cises/history?cis=01%2D1", {"Accept:application/zip"}, {}, 120),
+         "POST /api/v3/true-api/cises/history?cis=01%2D1 HTTP/1.1\r\n" + host
+             + "Connection: keep-alive\r\nKeep-Alive: 120\r\nAccept:application/zip\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        rec.requests.clear();
+        CurlTransport t({10, NetFixture::certs().caCert});
+        const ApiResult r = t.ApiRequest(c.call);
+        EXPECT_EQ(r.status, 200) << c.call.url.toStdString();
+        EXPECT_EQ(r.body, QStringLiteral("ok"));
+        ASSERT_EQ(rec.requests.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(rec.requests.first()), c.expected);
+    }
+}
+
+TEST(Transport, CyrillicAnswerReachesCallerAndLogWithHeadersKept)
+{
+    auto& stand = NetFixture::stand();
+    LoggedTransport t(NetFixture::certs().caCert);
+    const QString word = QStringLiteral("Привет, мир");
+    const QString url = stand.origin() + QStringLiteral("/control/echo?reply=") + percentEncode(word);
+    const ApiResult r = t.transport.ApiRequest(makeCall("POST", url, {}, QStringLiteral("{\"a\":\"б\"}").toUtf8(), 300));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, word);
+    EXPECT_TRUE(r.headers.contains(QStringLiteral("Content-Type: text/plain; charset=utf-8\r\n"))) << r.headers.toStdString();
+
+    const QString log = t.logText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("15.01.2026  10:00:00 --> Method: POST\r\nRequest: ") + url
+                               + QStringLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\nConnection: keep-alive\r\n"
+                                                "Document: {\"a\":\"б\"}\r\nHeaders: \r\n=================================\r\n\r\n")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" <-- ") + word + QStringLiteral("\r\n---------------------------------\r\n\r\n")));
+    EXPECT_EQ(log.count(QStringLiteral(" <-- ")), 2); // header lines, then the body
+
+    // The stand saw the body as sent, and a GET without body carries no content lines.
+    t.transport.ApiRequest(makeCall("GET", stand.origin() + "/control/echo", {}, {}, 300));
+    const QJsonArray seen = stand.journal();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].toObject().value("body").toString(), QStringLiteral("{\"a\":\"б\"}"));
+    for (const QJsonValue& h : seen[1].toObject().value("headers").toArray()) {
+        const QString name = h.toArray().first().toString().toLower();
+        EXPECT_NE(name, QStringLiteral("content-type"));
+        EXPECT_NE(name, QStringLiteral("content-length"));
+    }
+}
+
+TEST(Transport, EveryFailureIsStatusZeroWithNothingLoggedForTheAnswer)
+{
+    auto& stand = NetFixture::stand();
+    const QString url = stand.origin() + QStringLiteral("/vendor/files/VersionTarvenkol.txt");
+    struct Case
+    {
+        const char* what;
+        QByteArray fault;
+        QString url;
+        QString caFile;
+    } cases[] = {
+        {"refused connection", {}, QStringLiteral("https://127.0.0.1:%1/x").arg(testutil::closedPort()),
+         NetFixture::certs().caCert},
+        {"time-out", R"({"delayMs": 3000})", url, NetFixture::certs().caCert},
+        {"closed connection", R"({"close": true})", url, NetFixture::certs().caCert},
+        {"truncated body", R"({"truncate": true})", url, NetFixture::certs().caCert},
+        {"server certificate from another CA", {}, url, NetFixture::strangerCerts().caCert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand.clearFaults();
+        if (!c.fault.isEmpty())
+            stand.fault(c.fault);
+        LoggedTransport t(c.caFile, 1);
+        const ApiResult r = t.transport.ApiRequest(makeCall("GET", c.url, {}, {}, 300));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_TRUE(r.headers.isEmpty());
+        const QString log = t.logText();
+        EXPECT_EQ(log.count(QStringLiteral(" --> ")), 1);
+        EXPECT_EQ(log.count(QStringLiteral(" <-- ")), 0);
+    }
+    stand.clearFaults();
+}
+
+TEST(Transport, UnknownStatusIsExplainedAndAnswerKept)
+{
+    auto& stand = NetFixture::stand();
+    stand.fault(R"({"status": 502, "body": "{\"error\":\"шлюз\"}"})");
+    CurlTransport t({10, NetFixture::certs().caCert});
+    const ApiResult r = t.ApiRequest(makeCall("GET", stand.origin() + "/gismt/api/v3/true-api/auth/key", {}, {}, 100));
+    EXPECT_EQ(r.status, 502);
+    EXPECT_EQ(r.body, QStringLiteral("{\"error\":\"шлюз\"}"));
+    EXPECT_EQ(HttpStatusMessage(r.status), QStringLiteral("Неизвестный ответ"));
+}
+
+TEST(Transport, NoLogFileAppearsWhileLoggingIsOff)
+{
+    auto& stand = NetFixture::stand();
+    LoggedTransport t(NetFixture::certs().caCert);
+    t.log.setEnabled(false);
+    ApiCall call = makeCall("GET", stand.origin() + "/control/echo", {"Authorization: Bearer x"}, {}, 300);
+    EXPECT_EQ(t.transport.ApiRequest(call).status, 200);
+    call.log = LogWhen::WhenFileExists; // sign-in requests: only when the file is there
+    EXPECT_EQ(t.transport.ApiRequest(call).status, 200);
+    EXPECT_FALSE(QFile::exists(t.log.path()));
+}
+
+TEST(Transport, SecretsNeverReachTheLog)
+{
+    auto& stand = NetFixture::stand();
+    LoggedTransport t(NetFixture::certs().caCert);
+    const QString answer = QStringLiteral("{\"token\":\"SECRET-ANSWER-TOKEN\",\"clientToken\":\"SECRET-CLIENT\"}");
+    const QStringList headers{"Authorization: Bearer SECRET-BEARER", "clientToken: SECRET-CLIENT-HDR",
+                              "Authorization: Token SECRET-DADATA"};
+    stand.fault(QJsonDocument(QJsonObject{{"status", 200}, {"body", answer}}).toJson());
+    const QString url = stand.origin() + "/gismt/api/v3/auth/cert/?apikey=SECRET-APIKEY";
+    const ApiResult r = t.transport.ApiRequest(makeCall("POST", url, headers, "{}", 100));
+    EXPECT_EQ(r.body, answer); // the caller gets the real answer
+    const QString log = t.logText();
+    EXPECT_FALSE(log.contains(QStringLiteral("SECRET"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Authorization: Bearer ***\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\"token\":\"***\"")));
+}
