@@ -3,12 +3,14 @@
 #include "app/CliNet.h"
 
 #include "app/CliCrpt.h"
+#include "app/CliImport.h"
 #include "codes/CodeRules.h"
 
 const QList<CliVerb>& cliVerbs()
 {
     static const QList<CliVerb> verbs = {
         {"split-code", "split-code [--inn INN] [--scanner] CODE...", runSplitCode},
+        {"import", "import [--inn INN] [--filter N | --xlsx | --pdf | --tsd] [--requisites FILE] FILE...", runImport},
         {"lookup-inn", "lookup-inn INN", runLookupInn},
         {"set-secret", "set-secret dadata-api-key   (значение со стандартного ввода)", runSetSecret},
         {"crpt", "crpt FILE", runCrpt},

@@ -728,17 +728,18 @@ void applyAfterFit(CodeTable& table, const ImportedTable& imported)
 
 void estimateColumnWidths(CodeTable& table)
 {
-    // Courier New bold at the table's size: about 8 pixels a character, plus line and margin.
+    // As the table view fits its columns, with Courier New bold taken as 8 pixels a character:
+    // the cells decide whether a column shows, the header may widen it.
     constexpr int charWidth = 8;
+    const auto width = [](qsizetype chars) { return int(std::min<qsizetype>(chars, 100000)) * charWidth + 11; };
     for (int c = 0; c < table.columnCount(); ++c) {
-        qsizetype chars = table.header(c).size();
+        qsizetype chars = 0;
         for (const QStringList& r : table.rows())
             chars = std::max(chars, r.value(c).size());
-        int w = int(std::min<qsizetype>(chars, 10000)) * charWidth + 11;
-        if (w < 20)
-            w = -1;
-        if (c == 0 && w < 19)
-            w = 19;
+        const int cellsW = width(chars);
+        int w = cellsW < 20 ? -1 : std::max(cellsW, width(table.header(c).size()));
+        if (c == 0 && w >= 0)
+            w = std::max(w, 19);
         table.setWidth(c, w);
     }
 }

@@ -1,13 +1,185 @@
 // File imports of the main window: code files, XLSX tables, PDF label sheets, terminal
-// exports and additional label requisites.
+// exports and additional label requisites. The reading is done by codes/CodeImport; this file
+// asks for the files, shows progress and messages and puts the result into the window.
 #include "app/ui/TMarkirovka.h"
 
-void TMarkirovka::ImportCodeFiles() {}
+#include "codes/CodeImport.h"
+#include "platform/Dialogs.h"
 
-void TMarkirovka::ImportPdf() {}
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 
-void TMarkirovka::ImportXlsxTable() {}
+#include <algorithm>
 
-void TMarkirovka::AddLabelRequisites() {}
+namespace {
 
-void TMarkirovka::ImportTsdFile() {}
+const QString kSection = QStringLiteral("Application");
+
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The open dialog of an import, starting in the folder remembered under `key` (if any), which
+// is then updated to the folder of the chosen file.
+OpenResult askFiles(TMarkirovka& w, const QString& title, const QString& filter, const QString& key,
+                    bool multiSelect = false)
+{
+    FileDialogSpec spec;
+    spec.title = title;
+    spec.filter = filter;
+    spec.multiSelect = multiSelect;
+    spec.overwritePrompt = false;
+    if (!key.isEmpty())
+        spec.directory = w.ini().readString(kSection, key);
+    OpenResult chosen = w.dialogs().openFiles(spec);
+    if (!chosen.files.isEmpty() && !key.isEmpty())
+        w.ini().writeString(kSection, key, QFileInfo(chosen.files.first()).absolutePath());
+    return chosen;
+}
+
+codes::Progress progressOf(TMarkirovka& w)
+{
+    return [&w](int done, int total) {
+        w.setProgress(done, std::max(total, 1));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+void setProductGroup(TMarkirovka& w, int group)
+{
+    // As if the user picked it: the tabs follow and the GIS MT window shows it.
+    auto* box = w.findChild<QComboBox*>(QStringLiteral("cbMyPg"));
+    if (!box || group < 0 || group >= box->count())
+        return;
+    box->setCurrentIndex(group);
+    emit box->activated(group);
+}
+
+void finishCommand(TMarkirovka& w)
+{
+    w.setProgress(0, 0);
+    w.EnableButton();
+    w.SetTokenCommands(w.haveToken());
+}
+
+// Puts a finished import into the window. Returns false when it failed (the message is shown).
+bool showImport(TMarkirovka& w, const codes::ImportedTable& t, const QString& path)
+{
+    CodeTable& table = w.table();
+    if (t.productGroup >= 0)
+        setProductGroup(w, t.productGroup);
+    if (!t.ok) {
+        if (t.clearOnError) {
+            table.setKind(t.kind);
+            table.clear();
+            w.setLoadedFile(QString(), QString());
+        }
+        finishCommand(w);
+        w.dialogs().error(t.error);
+        return false;
+    }
+    codes::applyImport(table, t);
+    if (t.fit)
+        w.fitColumns();
+    codes::applyAfterFit(table, t);
+    if (t.statusBar) {
+        w.setLoadedFile(codes::kLoadedFileCaption, QDir::toNativeSeparators(path));
+        w.setFirstLabelNumber(QStringLiteral("1"));
+    }
+    if (t.setPrintRange)
+        w.setPrintRangeEnd(table.isFilled() ? table.rowCount() : 0);
+    finishCommand(w);
+    return true;
+}
+
+} // namespace
+
+void TMarkirovka::ImportCodeFiles()
+{
+    m_table.setKind(QStringLiteral("CZ"));
+    const OpenResult chosen =
+        askFiles(*this, codes::kCodeFilesTitle, codes::kCodeFilesFilter, QStringLiteral("PathCIS"), true);
+    if (chosen.files.isEmpty())
+        return;
+    const auto filter = codes::CodeFileFilter(std::clamp(chosen.filterIndex, 1, 5));
+    codes::ImportedTable t;
+    {
+        BusyCursor busy;
+        t = codes::importCodeFiles(codes::readCodeFiles(chosen.files), filter, participantInn(), progressOf(*this));
+    }
+    showImport(*this, t, chosen.files.first());
+}
+
+void TMarkirovka::ImportPdf()
+{
+    // The reader is built in, so the question about a missing reader library never arises.
+    const OpenResult chosen = askFiles(*this, codes::kPdfTitle, codes::kPdfFilter, QStringLiteral("PathPDF"));
+    if (chosen.files.isEmpty())
+        return;
+    const QString path = chosen.files.first();
+    const QString patience = codes::pdfPatienceMessage(QFileInfo(path).size());
+    if (!patience.isEmpty())
+        m_dialogs.info(patience);
+    codes::ImportedTable t;
+    {
+        BusyCursor busy;
+        t = codes::importPdf(path, progressOf(*this));
+    }
+    if (!showImport(*this, t, path))
+        return;
+    const codes::PdfFinish done = codes::finishPdfImport(m_table, path, tailIgnored());
+    if (!done.tailMessage.isEmpty())
+        m_dialogs.error(done.tailMessage);
+    if (!done.csvWritten)
+        m_dialogs.error(codes::kMsgCsvNotCreated);
+    finishCommand(*this);
+    Timer2Timer();
+}
+
+void TMarkirovka::ImportXlsxTable()
+{
+    const OpenResult chosen =
+        askFiles(*this, codes::kXlsxTitle, codes::kXlsxFilter, QStringLiteral("PathReadXls"));
+    if (chosen.files.isEmpty())
+        return;
+    codes::ImportedTable t;
+    {
+        BusyCursor busy;
+        t = codes::importXlsxTable(chosen.files.first());
+    }
+    showImport(*this, t, chosen.files.first());
+}
+
+void TMarkirovka::AddLabelRequisites()
+{
+    const OpenResult chosen = askFiles(*this, codes::kRequisitesTitle, codes::kRequisitesFilter, QString());
+    if (chosen.files.isEmpty())
+        return;
+    if (!codes::addLabelRequisites(m_table, chosen.files.first())) {
+        m_dialogs.error(codes::kMsgRequisitesUnreadable);
+        return;
+    }
+    fitColumns();
+    codes::requisitesAfterFit(m_table);
+    EnableButton();
+}
+
+void TMarkirovka::ImportTsdFile()
+{
+    const OpenResult chosen = askFiles(*this, codes::kTsdTitle, codes::kTsdFilter, QStringLiteral("PathTSD"));
+    if (chosen.files.isEmpty())
+        return;
+    codes::ImportedTable t;
+    {
+        BusyCursor busy;
+        t = codes::importTsdFile(chosen.files.first());
+    }
+    showImport(*this, t, chosen.files.first());
+}
