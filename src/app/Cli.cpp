@@ -4,6 +4,7 @@
 
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
+#include "app/CliSign.h"
 #include "codes/CodeRules.h"
 
 const QList<CliVerb>& cliVerbs()
@@ -14,6 +15,8 @@ const QList<CliVerb>& cliVerbs()
         {"lookup-inn", "lookup-inn INN", runLookupInn},
         {"set-secret", "set-secret dadata-api-key   (значение со стандартного ввода)", runSetSecret},
         {"crpt", "crpt FILE", runCrpt},
+        {"certs", "certs", runCerts},
+        {"sign", "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)", runSign},
     };
     return verbs;
 }

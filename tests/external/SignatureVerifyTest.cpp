@@ -137,3 +137,53 @@ TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyLengths, GostSignatures, ::testing::Values(256, 512));
+
+TEST_P(GostSignatures, CommandLineListsAndSigns)
+{
+    if (GetParam() != 256)
+        GTEST_SKIP() << "one key length is enough for the verbs";
+    // The program folder with its certificate folder holding only the container.
+    const QString program = dir.filePath("program");
+    QDir().mkpath(program);
+    QDir().rename(pfxOnly, QDir(program).filePath("certs"));
+    QFile::copy(QDir(certs).filePath("ca.crt"), QDir(program).filePath("certs/ca.crt"));
+
+    const auto listed = testutil::run({"certs", "--data-dir", program}, {}, 60000, "Пароль 1\n");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QStringList lines = QString::fromUtf8(listed.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    const QStringList fields = lines[0].split('\t');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_TRUE(fields[0].startsWith(QStringLiteral("ООО \"Ромашка\"   до ")));
+    EXPECT_EQ(fields[1].size(), 40);
+    EXPECT_EQ(fields[2], "7707083893");
+    EXPECT_EQ(fields[3], QStringLiteral("Иванов Иван Иванович"));
+
+    const QByteArray data = QStringLiteral("Данные для подписи").toUtf8();
+    const QString dataFile = dir.filePath("challenge.txt");
+    writeAll(dataFile, data);
+    for (bool detached : {false, true}) {
+        QStringList args = {"sign", "--data-dir", program, "--thumbprint", fields[1], dataFile};
+        if (detached)
+            args.insert(1, "--detached");
+        const auto signedOut = testutil::run(args, {}, 60000, "Пароль 1\n");
+        ASSERT_EQ(signedOut.exitCode, 0) << signedOut.err.toStdString();
+        const QByteArray b64 = signedOut.out.trimmed();
+        EXPECT_EQ(signedOut.out.count('\n'), 1);
+        writeAll(dir.filePath("cli.p7s"), QByteArray::fromBase64(b64));
+        const Tool v = verify(dir.filePath("cli.p7s"), detached ? dataFile : QString());
+        EXPECT_EQ(v.exitCode, 0) << v.err.toStdString();
+        EXPECT_EQ(v.out, data);
+    }
+
+    const auto missing = testutil::run({"sign", "--data-dir", program, "--thumbprint", "00AA", dataFile});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("Не найден сертификат, сохраненный в настройках")));
+    const auto wrong = testutil::run({"sign", "--data-dir", program, "--thumbprint", fields[1], dataFile}, {}, 60000,
+                                     "a\nb\nc\n");
+    // A container that does not open is not in the list, so its certificate is not found.
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(wrong.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(wrong.err).contains(QStringLiteral("Не найден сертификат"))) << wrong.err.toStdString();
+}
