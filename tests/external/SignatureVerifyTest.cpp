@@ -138,10 +138,14 @@ TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
 
 INSTANTIATE_TEST_SUITE_P(KeyLengths, GostSignatures, ::testing::Values(256, 512));
 
-TEST_P(GostSignatures, CommandLineListsAndSigns)
+// The verbs over one key length: the signing itself is judged above.
+class GostVerbs : public GostSignatures
 {
-    if (GetParam() != 256)
-        GTEST_SKIP() << "one key length is enough for the verbs";
+};
+INSTANTIATE_TEST_SUITE_P(Key256, GostVerbs, ::testing::Values(256));
+
+TEST_P(GostVerbs, CertsListsAndSignSigns)
+{
     // The program folder with its certificate folder holding only the container.
     const QString program = dir.filePath("program");
     QDir().mkpath(program);
