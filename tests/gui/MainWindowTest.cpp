@@ -14,6 +14,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 const QColor kPink(0xFF, 0xDD, 0xDD);
 const QString G(codes::GS);
@@ -293,28 +296,50 @@ TEST_F(MainWindowTest, SavingCodesWritesWindows1251WithCrLf)
     EXPECT_EQ(testutil::readAll(path), QByteArray("\xCA\xCE\xC4\r\n"));
 }
 
+// Writes beyond a few bytes fail while it lives (even for root), as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old;
+};
+
 TEST_F(MainWindowTest, AFileThatCannotBeWrittenKeepsTheEarlierOne)
 {
     open();
-    fill({{code(1), ""}});
-    const QString path = dir.filePath("locked/codes.csv");
-    QDir(dir.path()).mkdir("locked");
-    testutil::writeAll(path, "earlier\r\n");
-    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
-    dialogs.queueSave(path);
-    act("nSaveCodes")->trigger();
-    dialogs.queueSave(dir.filePath("locked/table.xlsx"));
-    act("nSaveTable")->trigger();
+    fill({{code(1), ""}, {code(2), ""}});
+    const QString csv = dir.filePath("codes.csv");
+    const QString xlsx = dir.filePath("table.xlsx");
+    testutil::writeAll(csv, "earlier\r\n");
+    testutil::writeAll(xlsx, "earlier");
+    {
+        FileSizeLimit limit(16);
+        dialogs.queueSave(csv);
+        act("nSaveCodes")->trigger();
+        dialogs.queueSave(xlsx);
+        act("nSaveTable")->trigger();
+    }
+    EXPECT_EQ(testutil::readAll(csv), "earlier\r\n");
+    EXPECT_EQ(testutil::readAll(xlsx), "earlier");
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[0].text, "Ошибка создания файла");
+    EXPECT_EQ(dialogs.messages[1].text, "Не удалось сохранить таблицу в файл " + xlsx);
+    EXPECT_EQ(dialogs.messages[1].kind, MessageKind::Error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary files left
+
     dialogs.queueSave(dir.filePath("missing-folder/table.xlsx"));
     act("nSaveTable")->trigger();
-    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(testutil::readAll(path), "earlier\r\n");
-    ASSERT_GE(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages.last().text, "Не удалось сохранить таблицу в файл " + dir.filePath("missing-folder/table.xlsx"));
-    EXPECT_EQ(dialogs.messages.last().kind, MessageKind::Error);
-    if (geteuid() != 0) {
-        EXPECT_EQ(dialogs.messages[0].text, "Ошибка создания файла");
-    }
+    EXPECT_EQ(dialogs.lastText(), "Не удалось сохранить таблицу в файл " + dir.filePath("missing-folder/table.xlsx"));
 }
 
 TEST_F(MainWindowTest, SelectingARowShowsItsCodeAndSscc)
@@ -413,7 +438,7 @@ TEST_F(MainWindowTest, ActivationRebuildsPrintersAndAboutBox)
         auto* comments = dlg->findChild<QLabel*>("Comments");
         EXPECT_EQ(comments->text(), "Программа для работы с маркировкой  табачных изделий, АТП и НСП");
         auto* ok = dlg->findChild<QPushButton*>("OKButton");
-        EXPECT_TRUE(ok->hasFocus());
+        EXPECT_EQ(dlg->focusWidget(), ok);
         ok->click();
     });
     act("nAbout")->trigger();

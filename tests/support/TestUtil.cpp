@@ -39,6 +39,12 @@ RunResult run(const QStringList& args, const QString& program, int timeoutMs, co
     return r;
 }
 
+QString python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStringLiteral("python3");
+}
+
 bool haveProgram(const QString& name)
 {
     return !QStandardPaths::findExecutable(name).isEmpty();

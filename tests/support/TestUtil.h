@@ -21,5 +21,7 @@ struct RunResult
 RunResult run(const QStringList& args, const QString& program = QString(), int timeoutMs = 60000,
               const QByteArray& input = {});
 bool haveProgram(const QString& name);
+// Debian's python3 (which has python3-openpyxl), not another one earlier on PATH.
+QString python();
 
 } // namespace testutil

@@ -142,6 +142,9 @@ TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, 
 TMarkirovka::~TMarkirovka()
 {
     shutDown();
+    // The view (and any open cell editor) writes into the table: it goes before the table does.
+    delete m_view;
+    m_view = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1013,6 +1016,8 @@ void TMarkirovka::About()
     connect(close, &QPushButton::clicked, &box, &QDialog::accept);
     lay->addWidget(close, 0, Qt::AlignHCenter);
     close->setDefault(true);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
     close->setFocus();
     box.exec();
 }
