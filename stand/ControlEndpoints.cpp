@@ -1,6 +1,8 @@
 // Managing the stand: faults to inject, the journal of requests, an echo.
 #include "Stand.h"
 
+#include "CmsVerifier.h"
+
 #include <QJsonDocument>
 
 void registerControl(Stand& stand)
@@ -42,6 +44,21 @@ void registerControl(Stand& stand)
         }
         replyJson(res, requestAsJson(req));
     };
+    // Checks a signature the way the services will: POST {"signature": Base64,
+    // "content": Base64 of the content of a detached signature, absent for an attached one}.
+    srv.Post("/control/verify-cms", [&stand](const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        const std::string signature = o.value(QStringLiteral("signature")).toString().toStdString();
+        const bool detached = o.contains(QStringLiteral("content"));
+        const std::string content =
+            QByteArray::fromBase64(o.value(QStringLiteral("content")).toString().toLatin1()).toStdString();
+        const CmsResult r = stand.verifier().verifyBase64(signature, detached ? &content : nullptr);
+        replyJson(res, QJsonObject{{QStringLiteral("ok"), r.ok},
+                                   {QStringLiteral("error"), QString::fromStdString(r.error)},
+                                   {QStringLiteral("signer"), QString::fromUtf8(r.signerSubject.c_str())},
+                                   {QStringLiteral("content"),
+                                    QString::fromLatin1(QByteArray::fromStdString(r.content).toBase64())}});
+    });
     srv.Get("/control/echo", echo);
     srv.Post("/control/echo", echo);
 }

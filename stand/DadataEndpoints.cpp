@@ -161,10 +161,12 @@ bool readQuery(const std::string& body, QString* query)
 }
 
 // The service wants "Authorization: Token <key>".
-bool authorised(const httplib::Request& req, httplib::Response& res)
+bool authorised(const Stand& stand, const httplib::Request& req, httplib::Response& res)
 {
     const std::string auth = req.get_header_value("Authorization");
     if (auth.rfind("Token ", 0) == 0 && auth.size() > 6)
+        return true;
+    if (stand.options().allowEmptyKeys && auth.rfind("Token", 0) == 0)
         return true;
     replyText(res, "<SuggestResponse><message>Unauthorized</message></SuggestResponse>", "application/xml", 401);
     return false;
@@ -186,8 +188,8 @@ QByteArray answer(Write write)
 void registerDadata(Stand& stand)
 {
     auto& srv = stand.server();
-    srv.Post("/dadata/suggestions/api/4_1/rs/findById/party", [](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res))
+    srv.Post("/dadata/suggestions/api/4_1/rs/findById/party", [&stand](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(stand, req, res))
             return;
         QString inn;
         if (!readQuery(req.body, &inn)) {
@@ -203,8 +205,8 @@ void registerDadata(Stand& stand)
         replyText(res, kNothingFound, "application/xml;charset=UTF-8");
     });
 
-    srv.Post("/dadata/suggestions/api/4_1/rs/suggest/address", [](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res))
+    srv.Post("/dadata/suggestions/api/4_1/rs/suggest/address", [&stand](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(stand, req, res))
             return;
         QString query;
         if (!readQuery(req.body, &query)) {

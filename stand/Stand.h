@@ -34,6 +34,7 @@ public:
     {
         std::string dataDir;
         std::vector<std::string> trusted; // certificates that signatures are checked against
+        bool allowEmptyKeys = false;      // demo: services that want an API key take none
     };
 
     Stand(httplib::Server& server, Options options);

@@ -2,6 +2,8 @@
 // One HTTPS origin for every service the program talks to, under path prefixes.
 #include "Stand.h"
 
+#include <cerrno>
+#include <chrono>
 #include <pthread.h>
 #include <signal.h>
 
@@ -15,7 +17,10 @@ namespace {
 int usage()
 {
     fprintf(stderr, "usage: tarvenkol-stand --port N --tls-cert FILE --tls-key FILE [--trust CERT...] [--data DIR] "
-                    "[--host ADDR]\n       --port 0 picks a free port; the chosen one is printed.\n");
+                    "[--host ADDR] [--watch-pid PID] [--allow-empty-keys]\n"
+                    "       --port 0 picks a free port; the chosen one is printed.\n"
+                    "       --watch-pid: stop when that process ends. --allow-empty-keys: the suggestion\n"
+                    "       service answers without an API key (for the demo).\n");
     return 2;
 }
 
@@ -25,6 +30,7 @@ int main(int argc, char** argv)
 {
     int port = -1;
     std::string cert, key, host = "127.0.0.1";
+    int watchPid = 0;
     Stand::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -39,6 +45,10 @@ int main(int argc, char** argv)
             options.dataDir = next();
         else if (a == "--host")
             host = next();
+        else if (a == "--watch-pid")
+            watchPid = std::atoi(next().c_str());
+        else if (a == "--allow-empty-keys")
+            options.allowEmptyKeys = true;
         else if (a == "--trust") {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 options.trusted.push_back(argv[++i]);
@@ -96,6 +106,14 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &sig);
         server.stop();
     }).detach();
+    if (watchPid > 0) {
+        // The demo stand lives as long as the program it serves.
+        std::thread([&server, watchPid] {
+            while (kill(watchPid, 0) == 0 || errno != ESRCH)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            server.stop();
+        }).detach();
+    }
     printf("tarvenkol-stand listening on https://%s:%d\n", host.c_str(), port);
     fflush(stdout);
     server.listen_after_bind();

@@ -99,10 +99,11 @@ QStringList CurlTransport::transportHeaders(const ApiCall& call)
 
 ApiResult CurlTransport::exchange(const ApiCall& call)
 {
+    const Options options = m_provider ? m_provider() : m_options;
     Exchange ex;
     ex.aborted = [this] { return abortRequested(); };
-    if (!m_options.extraCaFile.isEmpty()) {
-        QFile f(m_options.extraCaFile);
+    if (!options.extraCaFile.isEmpty()) {
+        QFile f(options.extraCaFile);
         if (!f.open(QIODevice::ReadOnly))
             return {}; // a named CA file that cannot be read trusts nothing more, and says so by failing
         ex.extraCa = f.readAll();
@@ -126,7 +127,7 @@ ApiResult CurlTransport::exchange(const ApiCall& call)
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &ex);
     // Read time-out: give up when nothing arrives for that long.
-    const long timeout = qMax(1, m_options.readTimeoutSec);
+    const long timeout = qMax(1, options.readTimeoutSec);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);

@@ -1,6 +1,8 @@
 #pragma once
 #include "gismt/Transport.h"
 
+#include <functional>
+
 namespace gismt {
 
 // HTTPS over libcurl: a new easy handle per request (no connection reuse), HTTP/1.1, no
@@ -18,8 +20,9 @@ public:
     explicit CurlTransport(Options options);
     ~CurlTransport() override;
 
-    const Options& options() const { return m_options; }
     void setOptions(const Options& options) { m_options = options; }
+    // Settings read afresh for every request (they live in Tarvenkol.ini, read at each use).
+    void setOptionsProvider(std::function<Options()> provider) { m_provider = std::move(provider); }
 
     // The header lines the transport sends for a call, before the caller's lines.
     static QStringList transportHeaders(const ApiCall& call);
@@ -30,6 +33,7 @@ protected:
 
 private:
     Options m_options;
+    std::function<Options()> m_provider;
 };
 
 } // namespace gismt

@@ -20,12 +20,8 @@ Network::Network(const AppPaths& appPaths, const Clock& clock, std::unique_ptr<S
     : paths(appPaths), log(appPaths.requestLog(), clock), transport(optionsFrom(appPaths)), secrets(std::move(secretStore))
 {
     transport.setLog(&log);
+    transport.setOptionsProvider([this] { return optionsFrom(paths); });
     log.setEnabled(log.fileExists());
-}
-
-void Network::reloadSettings()
-{
-    transport.setOptions(optionsFrom(paths));
 }
 
 } // namespace gismt

@@ -17,9 +17,6 @@ struct Network
 {
     Network(const AppPaths& paths, const Clock& clock, std::unique_ptr<SecretStore> secretStore = makeSecretStore());
 
-    // Re-reads CAFile and TimeoutSec (the INI file may change while the program runs).
-    void reloadSettings();
-
     const AppPaths& paths;
     RequestLog log;
     CurlTransport transport;

@@ -28,7 +28,7 @@ struct NetFixture
         static testutil::StandProcess s;
         if (!s.running()) {
             EXPECT_TRUE(certs().ok) << "test certificates could not be made";
-            EXPECT_TRUE(s.start(certs())) << "the stand did not start";
+            EXPECT_TRUE(s.start(certs(), {}, {certs().caCert})) << "the stand did not start";
         }
         s.clearFaults();
         s.clearJournal();
