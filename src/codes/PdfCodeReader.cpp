@@ -165,14 +165,18 @@ void readingOrder(std::vector<Candidate>& found)
     found = std::move(ordered);
 }
 
-ReadResult readDocument(std::unique_ptr<Poppler::Document> doc, const std::function<void(int, int)>& progress)
+// A broken file is reported to the user once, not line by line on the console.
+void quietPoppler()
 {
-    // A broken file is reported to the user once, not line by line on the console.
     static const bool quiet = [] {
         Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
         return true;
     }();
     (void)quiet;
+}
+
+ReadResult readDocument(std::unique_ptr<Poppler::Document> doc, const std::function<void(int, int)>& progress)
+{
     ReadResult result;
     if (!doc || doc->isLocked())
         return result;
@@ -242,11 +246,13 @@ QStringList readPage(const QImage& page, double dpi)
 
 ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress)
 {
+    quietPoppler();
     return readDocument(Poppler::Document::load(path), progress);
 }
 
 ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress)
 {
+    quietPoppler();
     return readDocument(Poppler::Document::loadFromData(data), progress);
 }
 

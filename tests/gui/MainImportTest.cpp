@@ -1,0 +1,151 @@
+// The import commands of the main window, driven through its menu actions.
+#include "codes/CodeFiles.h"
+#include "codes/CodeRules.h"
+#include "support/MainWindowFixture.h"
+#include "support/TestUtil.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QString fx(const char* name)
+{
+    return testutil::fixture(QStringLiteral("import/") + QLatin1String(name));
+}
+
+} // namespace
+
+class MainImportTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ini().writeString("Ovner", "INN", "7707083893");
+        open();
+    }
+    QString text(const char* name) { return find<QLineEdit>(name)->text(); }
+};
+
+TEST_F(MainImportTest, CodeFileFillsTableStatusBarAndPrintRange)
+{
+    find<QLineEdit>("edFirstNMB")->setText("7");
+    dialogs.queueOpen({fx("plain_bracketed.txt")}, 1);
+    act("nOpenCodes")->trigger();
+
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    const FileDialogSpec& spec = dialogs.fileDialogs.first();
+    EXPECT_EQ(spec.title, QStringLiteral("Файл с кодами маркировки"));
+    EXPECT_TRUE(spec.multiSelect);
+    EXPECT_EQ(Dialogs::parseFilter(spec.filter).size(), 5);
+
+    CodeTable& t = w->table();
+    EXPECT_EQ(t.kind(), QStringLiteral("CZ"));
+    ASSERT_EQ(t.rowCount(), 6);
+    EXPECT_EQ(t.cell(1, 1), QStringLiteral("0000770708389300000000001")); // the participant's aggregate
+    EXPECT_EQ(t.cell(5, 0), QStringLiteral("6"));
+    EXPECT_EQ(find<QLabel>("StatusPanel0")->text(), QStringLiteral("Загружен файл: "));
+    EXPECT_EQ(w->loadedFile(), fx("plain_bracketed.txt"));
+    EXPECT_EQ(text("edK"), QStringLiteral("6"));
+    EXPECT_EQ(text("edFirstNMB"), QStringLiteral("1"));
+    EXPECT_EQ(ini().readString("Application", "PathCIS"), QFileInfo(fx("plain_bracketed.txt")).absolutePath());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainImportTest, AccountExportSwitchesToNcpAndEmptyExportClears)
+{
+    find<QComboBox>("cbMyPg")->setCurrentIndex(0);
+    int shownGroup = -1;
+    w->productGroupChanged = [&](int g) { shownGroup = g; };
+    dialogs.queueOpen({fx("account_ncp.csv")}, 1);
+    act("nOpenCodes")->trigger();
+    EXPECT_EQ(w->productGroup(), 2);
+    EXPECT_EQ(shownGroup, 2);
+    EXPECT_EQ(w->table().kind(), QStringLiteral("TACK"));
+    EXPECT_EQ(w->table().columnCount(), 30);
+    EXPECT_EQ(w->table().rowCount(), 3);
+    EXPECT_EQ(w->table().header(16), QStringLiteral("Статус"));
+    EXPECT_TRUE(w->table().isHidden(4)); // empty column, no header
+    EXPECT_GE(w->table().width(20), 70);
+    EXPECT_GE(w->table().width(22), 110);
+
+    dialogs.queueOpen({fx("account_empty.csv")}, 1);
+    act("nOpenCodes")->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("В выбранной Вами выгрузке отсутствуют коды маркировки"));
+    EXPECT_FALSE(w->table().isFilled());
+    EXPECT_EQ(w->table().columnCount(), 3);
+    EXPECT_EQ(w->productGroup(), 0);
+}
+
+TEST_F(MainImportTest, UnreadableFileKeepsTheTable)
+{
+    dialogs.queueOpen({fx("kontur.csv")}, 2);
+    act("nOpenCodes")->trigger();
+    ASSERT_EQ(w->table().rowCount(), 2);
+    EXPECT_EQ(w->table().header(3), QStringLiteral("Наименование (Pr3)"));
+
+    dialogs.queueOpen({dir.filePath("missing.csv")}, 1);
+    act("nOpenCodes")->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Не удалось открыть файл с кодами маркировки"));
+    EXPECT_EQ(w->table().rowCount(), 2);
+    EXPECT_EQ(w->loadedFile(), fx("kontur.csv"));
+}
+
+TEST_F(MainImportTest, XlsxTableRoundTripAndBrokenWorkbook)
+{
+    const QString gs = QString(codes::GS);
+    w->table().reset({"№", "КИ (код идентификации)", "Ключ", "Статус"}, {62, 260, 790, 80},
+                     {{"", "0104600000000017215abcdef", gs + "93ab12", "НАЙДЕН"}});
+    const QString path = dir.filePath("t.xlsx");
+    ASSERT_TRUE(codes::saveTableXlsx(w->table(), path).ok);
+    w->Clear();
+
+    dialogs.queueOpen({path});
+    act("nImportXlsx")->trigger();
+    EXPECT_EQ(dialogs.fileDialogs.last().title, QStringLiteral("Выбор файла с данными кодов маркировки"));
+    EXPECT_EQ(w->table().header(3), QStringLiteral("Статус"));
+    EXPECT_EQ(w->table().cell(0, 2), gs + "93ab12");
+    EXPECT_TRUE(w->loadedFile().isEmpty()); // the XLSX import leaves the status bar alone
+
+    const QString broken = dir.filePath("broken.xlsx");
+    testutil::writeAll(broken, "PK\x03\x04 not really");
+    dialogs.queueOpen({broken});
+    act("nImportXlsx")->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка! Не удалось открыть таблицу excel"));
+    EXPECT_FALSE(w->table().isFilled()); // cleared
+}
+
+TEST_F(MainImportTest, TsdThenRequisites)
+{
+    dialogs.queueOpen({fx("tsd.txt")});
+    act("nTsd")->trigger();
+    EXPECT_EQ(dialogs.fileDialogs.last().title, QStringLiteral("Файл выгрузки из ТСД"));
+    ASSERT_EQ(w->table().rowCount(), 6);
+    EXPECT_EQ(text("edK"), QStringLiteral("6"));
+    EXPECT_EQ(ini().readString("Application", "PathTSD"), QFileInfo(fx("tsd.txt")).absolutePath());
+
+    dialogs.queueOpen({fx("requisites.csv")});
+    act("nOpenRequisites")->trigger();
+    EXPECT_EQ(w->table().columnCount(), 6);
+    EXPECT_EQ(w->table().header(5), QStringLiteral("Партия"));
+    EXPECT_TRUE(w->table().isHidden(2));
+    EXPECT_EQ(w->table().cell(2, 4), QStringLiteral("зелёный"));
+
+    dialogs.queueOpen({dir.filePath("missing.csv")});
+    act("nOpenRequisites")->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка доступа к файлу"));
+    EXPECT_EQ(w->table().columnCount(), 6);
+}
+
+TEST_F(MainImportTest, PdfThatIsNotAPdf)
+{
+    const QString path = dir.filePath("x.pdf");
+    testutil::writeAll(path, "not a pdf");
+    dialogs.queueOpen({path});
+    act("nImportPdf")->trigger();
+    EXPECT_EQ(dialogs.fileDialogs.last().filter, QStringLiteral("PDF файлы (*.pdf)|*.pdf"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка! Не удалось открыть файл pdf"));
+    EXPECT_FALSE(w->table().isFilled());
+    EXPECT_FALSE(QFile::exists(path + ".csv"));
+}
