@@ -27,7 +27,8 @@ void loadGostEngine()
             return;
         }
         if (ENGINE_init(e))
-            ENGINE_set_default(e, ENGINE_METHOD_PKEY_METHS | ENGINE_METHOD_PKEY_ASN1_METHS | ENGINE_METHOD_DIGESTS);
+            ENGINE_set_default(e, ENGINE_METHOD_PKEY_METHS | ENGINE_METHOD_PKEY_ASN1_METHS |
+                                      ENGINE_METHOD_DIGESTS);
         ENGINE_free(e);
         ERR_clear_error();
     });
@@ -99,7 +100,8 @@ CmsResult CmsVerifier::verify(const std::string& der, const std::string* detache
         STACK_OF(X509)* signers = CMS_get0_signers(cms);
         if (signers && sk_X509_num(signers) > 0) {
             BIO* name = BIO_new(BIO_s_mem());
-            X509_NAME_print_ex(name, X509_get_subject_name(sk_X509_value(signers, 0)), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+            X509_NAME_print_ex(name, X509_get_subject_name(sk_X509_value(signers, 0)), 0,
+                               XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
             char* text = nullptr;
             const long len = BIO_get_mem_data(name, &text);
             r.signerSubject.assign(text, size_t(len));

@@ -29,18 +29,18 @@ struct Address
 };
 
 const Address kAddresses[] = {
-    {"г Москва, ул Тверская, д 7", "125009", "7700000000000", "г Москва", "", "Москва", "", "ул Тверская", "7", "", "",
-     "b502ae45-897e-4b6f-9776-6ff49740b537", "55.7578", "37.6127"},
+    {"г Москва, ул Тверская, д 7", "125009", "7700000000000", "г Москва", "", "Москва", "", "ул Тверская",
+     "7", "", "", "b502ae45-897e-4b6f-9776-6ff49740b537", "55.7578", "37.6127"},
     {"г Москва, ул Новый Арбат, д 21, стр 1, кв 12", "119019", "7700000000000", "г Москва", "", "Москва", "",
      "ул Новый Арбат", "21", "1", "12", "3a4b1f7e-9c2d-4e8b-a5f6-0d1c2b3a4e5f", "55.7527", "37.5869"},
     {"г Санкт-Петербург, Невский пр-кт, д 28", "191186", "7800000000000", "г Санкт-Петербург", "",
      "Санкт-Петербург", "", "Невский пр-кт", "28", "", "", "7c3e9a1b-5d2f-4c8a-b6e0-1f2a3b4c5d6e", "59.9357",
      "30.3259"},
     {"Московская обл, Одинцовский р-н, поселок Горки-10, д 5", "143087", "5000000000000", "Московская обл",
-     "Одинцовский р-н", "", "поселок Горки-10", "", "5", "", "", "9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b", "55.7010",
-     "37.0900"},
-    {"г Новосибирск, Красный пр-кт, д 1", "630007", "5400000100000", "Новосибирская обл", "", "Новосибирск", "",
-     "Красный пр-кт", "1", "", "", "2f1e0d9c-8b7a-4f6e-9d5c-4b3a2f1e0d9c", "55.0302", "82.9204"},
+     "Одинцовский р-н", "", "поселок Горки-10", "", "5", "", "", "9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b",
+     "55.7010", "37.0900"},
+    {"г Новосибирск, Красный пр-кт, д 1", "630007", "5400000100000", "Новосибирская обл", "", "Новосибирск",
+     "", "Красный пр-кт", "1", "", "", "2f1e0d9c-8b7a-4f6e-9d5c-4b3a2f1e0d9c", "55.0302", "82.9204"},
 };
 
 struct Company
@@ -59,18 +59,18 @@ struct Company
 };
 
 const Company kCompanies[] = {
-    {"7707083893", "770701001", "1027700132195", "ООО \"РОМАШКА\"", "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ \"РОМАШКА\"", "",
-     "", "", "Иванов Иван Иванович", "ACTIVE", 0},
-    {"7720123457", "772001001", "1037700012345", "",
-     "АКЦИОНЕРНОЕ ОБЩЕСТВО \"ТАБАЧНАЯ ФАБРИКА СЕВЕРНАЯ\"", "", "", "", "Смирнова Анна Сергеевна", "ACTIVE", 1},
-    {"500100732259", "", "304500100012345", "ИП Петров Пётр Петрович", "Индивидуальный предприниматель Петров Пётр Петрович",
-     "Петров", "Пётр", "Петрович", "", "ACTIVE", 3},
+    {"7707083893", "770701001", "1027700132195", "ООО \"РОМАШКА\"",
+     "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ \"РОМАШКА\"", "", "", "", "Иванов Иван Иванович", "ACTIVE", 0},
+    {"7720123457", "772001001", "1037700012345", "", "АКЦИОНЕРНОЕ ОБЩЕСТВО \"ТАБАЧНАЯ ФАБРИКА СЕВЕРНАЯ\"", "",
+     "", "", "Смирнова Анна Сергеевна", "ACTIVE", 1},
+    {"500100732259", "", "304500100012345", "ИП Петров Пётр Петрович",
+     "Индивидуальный предприниматель Петров Пётр Петрович", "Петров", "Пётр", "Петрович", "", "ACTIVE", 3},
     {"7810001238", "781001001", "1027800012345", "ООО \"НЕВСКИЙ СКЛАД\"",
      "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ \"НЕВСКИЙ СКЛАД\"", "", "", "", "Кузнецов Олег Викторович",
      "LIQUIDATED", 2},
     {"5406123450", "540601001", "1025400012345", "ООО \"СИБИРЬ-ДИСТРИБУЦИЯ\"",
-     "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ \"СИБИРЬ-ДИСТРИБУЦИЯ\"", "", "", "", "Попов Сергей Николаевич", "ACTIVE",
-     4},
+     "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ \"СИБИРЬ-ДИСТРИБУЦИЯ\"", "", "", "", "Попов Сергей Николаевич",
+     "ACTIVE", 4},
 };
 
 const QByteArray kNothingFound = "<SuggestResponse/>";
@@ -168,12 +168,12 @@ bool authorised(const Stand& stand, const httplib::Request& req, httplib::Respon
         return true;
     if (stand.options().allowEmptyKeys && auth.rfind("Token", 0) == 0)
         return true;
-    replyText(res, "<SuggestResponse><message>Unauthorized</message></SuggestResponse>", "application/xml", 401);
+    replyText(res, "<SuggestResponse><message>Unauthorized</message></SuggestResponse>", "application/xml",
+              401);
     return false;
 }
 
-template <typename Write>
-QByteArray answer(Write write)
+template <typename Write> QByteArray answer(Write write)
 {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -188,37 +188,44 @@ QByteArray answer(Write write)
 void registerDadata(Stand& stand)
 {
     auto& srv = stand.server();
-    srv.Post("/dadata/suggestions/api/4_1/rs/findById/party", [&stand](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(stand, req, res))
-            return;
-        QString inn;
-        if (!readQuery(req.body, &inn)) {
-            replyText(res, "<SuggestResponse><message>Bad request</message></SuggestResponse>", "application/xml", 400);
-            return;
-        }
-        for (const Company& c : kCompanies) {
-            if (inn == text(c.inn)) {
-                replyText(res, answer([&c](QXmlStreamWriter& w) { writeParty(w, c); }), "application/xml;charset=UTF-8");
-                return;
-            }
-        }
-        replyText(res, kNothingFound, "application/xml;charset=UTF-8");
-    });
+    srv.Post("/dadata/suggestions/api/4_1/rs/findById/party",
+             [&stand](const httplib::Request& req, httplib::Response& res) {
+                 if (!authorised(stand, req, res))
+                     return;
+                 QString inn;
+                 if (!readQuery(req.body, &inn)) {
+                     replyText(res, "<SuggestResponse><message>Bad request</message></SuggestResponse>",
+                               "application/xml", 400);
+                     return;
+                 }
+                 for (const Company& c : kCompanies) {
+                     if (inn == text(c.inn)) {
+                         replyText(res, answer([&c](QXmlStreamWriter& w) { writeParty(w, c); }),
+                                   "application/xml;charset=UTF-8");
+                         return;
+                     }
+                 }
+                 replyText(res, kNothingFound, "application/xml;charset=UTF-8");
+             });
 
-    srv.Post("/dadata/suggestions/api/4_1/rs/suggest/address", [&stand](const httplib::Request& req, httplib::Response& res) {
+    srv.Post("/dadata/suggestions/api/4_1/rs/suggest/address", [&stand](const httplib::Request& req,
+                                                                        httplib::Response& res) {
         if (!authorised(stand, req, res))
             return;
         QString query;
         if (!readQuery(req.body, &query)) {
-            replyText(res, "<SuggestResponse><message>Bad request</message></SuggestResponse>", "application/xml", 400);
+            replyText(res, "<SuggestResponse><message>Bad request</message></SuggestResponse>",
+                      "application/xml", 400);
             return;
         }
         // Every word of the query must appear in the address, in any case.
-        const QStringList words = query.toLower().split(QRegularExpression(QStringLiteral("[\\s,.]+")), Qt::SkipEmptyParts);
+        const QStringList words =
+            query.toLower().split(QRegularExpression(QStringLiteral("[\\s,.]+")), Qt::SkipEmptyParts);
         QList<const Address*> found;
         for (const Address& a : kAddresses) {
             const QString hay = fullAddress(a).toLower();
-            if (!words.isEmpty() && std::all_of(words.begin(), words.end(), [&hay](const QString& w) { return hay.contains(w); }))
+            if (!words.isEmpty() &&
+                std::all_of(words.begin(), words.end(), [&hay](const QString& w) { return hay.contains(w); }))
                 found << &a;
         }
         if (found.isEmpty()) {

@@ -12,7 +12,8 @@
 #include <thread>
 
 Stand::Stand(httplib::Server& server, Options options)
-    : m_server(server), m_options(std::move(options)), m_verifier(std::make_shared<CmsVerifier>(m_options.trusted))
+    : m_server(server), m_options(std::move(options)),
+      m_verifier(std::make_shared<CmsVerifier>(m_options.trusted))
 {
 }
 
@@ -109,7 +110,8 @@ QJsonObject requestAsJson(const httplib::Request& req)
 void replyJson(httplib::Response& res, const QJsonObject& o, int status)
 {
     res.status = status;
-    res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+    res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json; charset=utf-8");
 }
 
 void replyText(httplib::Response& res, const QByteArray& text, const char* contentType, int status)

@@ -20,11 +20,11 @@ struct Fault
 {
     std::string pathPrefix; // empty: any service request
     int delayMs = 0;
-    int status = 0;          // answer with this status and body instead of the service
+    int status = 0; // answer with this status and body instead of the service
     std::string body;
-    bool truncate = false;   // promise a body and send half of it, then close
-    bool close = false;      // close the connection without an answer
-    int times = 1;           // how many requests it applies to; -1 for all
+    bool truncate = false; // promise a body and send half of it, then close
+    bool close = false;    // close the connection without an answer
+    int times = 1;         // how many requests it applies to; -1 for all
 };
 
 class Stand

@@ -31,38 +31,41 @@ bool builtIn(const std::string& name, std::string* body)
 void registerVendor(Stand& stand)
 {
     auto& srv = stand.server();
-    srv.Post(R"(/control/vendor/files/([A-Za-z0-9._-]+))", [&stand](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard<std::mutex> g(stand.lock());
-        putFiles()[req.matches[1]] = req.body;
-        replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
-    });
-    srv.Get(R"(/vendor/files/([A-Za-z0-9._-]+))", [&stand](const httplib::Request& req, httplib::Response& res) {
-        const std::string name = req.matches[1];
-        std::string body;
-        bool found = false;
-        {
-            std::lock_guard<std::mutex> g(stand.lock());
-            auto it = putFiles().find(name);
-            if (it != putFiles().end()) {
-                body = it->second;
-                found = true;
-            }
-        }
-        if (!found) {
-            const QByteArray data = readDataFile(stand, "vendor/files/" + name, &found);
-            body = data.toStdString();
-        }
-        if (!found)
-            found = builtIn(name, &body);
-        if (!found) {
-            res.status = 404;
-            res.set_content("Not found", "text/plain");
-            return;
-        }
-        const bool text = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
-        res.set_content(body, text ? "text/plain; charset=utf-8" : "application/octet-stream");
-    });
+    srv.Post(R"(/control/vendor/files/([A-Za-z0-9._-]+))",
+             [&stand](const httplib::Request& req, httplib::Response& res) {
+                 std::lock_guard<std::mutex> g(stand.lock());
+                 putFiles()[req.matches[1]] = req.body;
+                 replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+             });
+    srv.Get(R"(/vendor/files/([A-Za-z0-9._-]+))",
+            [&stand](const httplib::Request& req, httplib::Response& res) {
+                const std::string name = req.matches[1];
+                std::string body;
+                bool found = false;
+                {
+                    std::lock_guard<std::mutex> g(stand.lock());
+                    auto it = putFiles().find(name);
+                    if (it != putFiles().end()) {
+                        body = it->second;
+                        found = true;
+                    }
+                }
+                if (!found) {
+                    const QByteArray data = readDataFile(stand, "vendor/files/" + name, &found);
+                    body = data.toStdString();
+                }
+                if (!found)
+                    found = builtIn(name, &body);
+                if (!found) {
+                    res.status = 404;
+                    res.set_content("Not found", "text/plain");
+                    return;
+                }
+                const bool text = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+                res.set_content(body, text ? "text/plain; charset=utf-8" : "application/octet-stream");
+            });
     srv.Get("/vendor/changelog/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><body><h1>Tarvenkol</h1><p>Список изменений</p></body></html>", "text/html; charset=utf-8");
+        res.set_content("<html><body><h1>Tarvenkol</h1><p>Список изменений</p></body></html>",
+                        "text/html; charset=utf-8");
     });
 }

@@ -7,20 +7,21 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
 int usage()
 {
-    fprintf(stderr, "usage: tarvenkol-stand --port N --tls-cert FILE --tls-key FILE [--trust CERT...] [--data DIR] "
-                    "[--host ADDR] [--watch-pid PID] [--allow-empty-keys]\n"
-                    "       --port 0 picks a free port; the chosen one is printed.\n"
-                    "       --watch-pid: stop when that process ends. --allow-empty-keys: the suggestion\n"
-                    "       service answers without an API key (for the demo).\n");
+    fprintf(stderr,
+            "usage: tarvenkol-stand --port N --tls-cert FILE --tls-key FILE [--trust CERT...] [--data DIR] "
+            "[--host ADDR] [--watch-pid PID] [--allow-empty-keys]\n"
+            "       --port 0 picks a free port; the chosen one is printed.\n"
+            "       --watch-pid: stop when that process ends. --allow-empty-keys: the suggestion\n"
+            "       service answers without an API key (for the demo).\n");
     return 2;
 }
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
 
     httplib::SSLServer server(cert.c_str(), key.c_str());
     if (!server.is_valid()) {
-        fprintf(stderr, "tarvenkol-stand: cannot use the TLS certificate %s and key %s\n", cert.c_str(), key.c_str());
+        fprintf(stderr, "tarvenkol-stand: cannot use the TLS certificate %s and key %s\n", cert.c_str(),
+                key.c_str());
         return 1;
     }
     Stand stand(server, options);

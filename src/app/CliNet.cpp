@@ -1,7 +1,7 @@
 #include "app/CliNet.h"
 
-#include "core/IniFile.h"
 #include "core/Clock.h"
+#include "core/IniFile.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/Network.h"
 
@@ -22,7 +22,8 @@ int runLookupInn(CliContext& ctx)
 int runSetSecret(CliContext& ctx)
 {
     if (ctx.args.size() != 1 || ctx.args.first() != QLatin1String("dadata-api-key"))
-        return ctx.fail(QStringLiteral("Укажите имя секрета: set-secret dadata-api-key (значение читается из стандартного ввода)"));
+        return ctx.fail(QStringLiteral(
+            "Укажите имя секрета: set-secret dadata-api-key (значение читается из стандартного ввода)"));
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return ctx.fail(QStringLiteral("Не удалось прочитать стандартный ввод"));

@@ -36,7 +36,8 @@ QString SearchNameFromINN(const QString& innText, IniFile& ini, Transport& trans
 
 QString SearchNameFromINN(const QString& inn, IniFile& ini, Transport& transport, SecretStore& secrets)
 {
-    const QString cached = inn.trimmed().isEmpty() ? QString() : ini.readString(inn.trimmed(), QStringLiteral("short_name"));
+    const QString cached =
+        inn.trimmed().isEmpty() ? QString() : ini.readString(inn.trimmed(), QStringLiteral("short_name"));
     if (!cached.trimmed().isEmpty())
         return cached; // no need to open the keyring
     return SearchNameFromINN(inn, ini, transport, secrets.read(kDadataApiKey));

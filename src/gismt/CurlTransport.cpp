@@ -60,8 +60,8 @@ CURLcode onSslContext(CURL*, void* sslCtx, void* user)
     if (ex->extraCa.isEmpty())
         return CURLE_OK;
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(ex->extraCa.constData(), int(ex->extraCa.size())),
-                                                  BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(ex->extraCa.constData(), int(ex->extraCa.size())), BIO_free);
     int added = 0;
     while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
         if (X509_STORE_add_cert(store, cert) == 1)

@@ -16,7 +16,8 @@ Hosts Hosts::defaults()
     h.dadata = QStringLiteral("https://suggestions.dadata.ru");
     h.vendor = QStringLiteral("https://tarvenkol.ru");
     h.maps = QStringLiteral("https://yandex.ru");
-    h.cadesSignPage = QStringLiteral("https://www.cryptopro.ru/sites/default/files/products/cades/demopage/cades_bes_sample.html");
+    h.cadesSignPage = QStringLiteral(
+        "https://www.cryptopro.ru/sites/default/files/products/cades/demopage/cades_bes_sample.html");
     h.tspUrl = QStringLiteral("http://pki.tax.gov.ru/tsp/tsp.srf");
     return h;
 }

@@ -7,23 +7,37 @@ namespace gismt {
 QString HttpStatusMessage(int status)
 {
     switch (status) {
-    case 400: return QStringLiteral("Ошибка в параметрах запроса");
-    case 401: return QStringLiteral("Не авторизован, в запросе отсутствует apikey/token");
-    case 403: return QStringLiteral("Нет доступа к запрашиваемой информации");
-    case 404: return QStringLiteral("Запрашиваемая информация не найдена");
-    case 413: return QStringLiteral("Размер запроса превышает лимит");
-    case 429: return QStringLiteral("Превышен лимит запросов к API");
-    case 500: return QStringLiteral("Внутренняя ошибка сервера");
-    case 501: return QStringLiteral("Метод не существует");
-    case 503: return QStringLiteral("Сервис недоступен, техническое обслуживание");
-    default: return QStringLiteral("Неизвестный ответ");
+    case 400:
+        return QStringLiteral("Ошибка в параметрах запроса");
+    case 401:
+        return QStringLiteral("Не авторизован, в запросе отсутствует apikey/token");
+    case 403:
+        return QStringLiteral("Нет доступа к запрашиваемой информации");
+    case 404:
+        return QStringLiteral("Запрашиваемая информация не найдена");
+    case 413:
+        return QStringLiteral("Размер запроса превышает лимит");
+    case 429:
+        return QStringLiteral("Превышен лимит запросов к API");
+    case 500:
+        return QStringLiteral("Внутренняя ошибка сервера");
+    case 501:
+        return QStringLiteral("Метод не существует");
+    case 503:
+        return QStringLiteral("Сервис недоступен, техническое обслуживание");
+    default:
+        return QStringLiteral("Неизвестный ответ");
     }
 }
 
 QString XMLtoString(const QString& text)
 {
-    static const struct { const char* ref; const char* ch; } passes[] = {
-        {"&lt;", "<"},  {"&#60;", "<"}, {"&gt;", ">"},   {"&#62;", ">"},  {"&amp;", "&"},
+    static const struct
+    {
+        const char* ref;
+        const char* ch;
+    } passes[] = {
+        {"&lt;", "<"},  {"&#60;", "<"},  {"&gt;", ">"},  {"&#62;", ">"},   {"&amp;", "&"},
         {"&#38;", "&"}, {"&apos;", "'"}, {"&#39;", "'"}, {"&quot;", "\""}, {"&#34;", "\""},
     };
     QString s = text;
@@ -44,10 +58,14 @@ QString percentDecode(const QString& text)
 
 QString percentEncodeCode(const QString& code)
 {
-    static const struct { QChar ch; const char* enc; } order[] = {
+    static const struct
+    {
+        QChar ch;
+        const char* enc;
+    } order[] = {
         {u'%', "%25"}, {u'!', "%21"}, {u'\\', "%5C"}, {u'"', "%22"}, {u'&', "%26"}, {u'\'', "%27"},
-        {u'*', "%2A"}, {u'+', "%2B"}, {u'-', "%2D"}, {u'.', "%2E"}, {u'/', "%2F"}, {u'_', "%5F"},
-        {u',', "%2C"}, {u':', "%3A"}, {u';', "%3B"}, {u'=', "%3D"}, {u'<', "%3C"}, {u'>', "%3E"},
+        {u'*', "%2A"}, {u'+', "%2B"}, {u'-', "%2D"},  {u'.', "%2E"}, {u'/', "%2F"}, {u'_', "%5F"},
+        {u',', "%2C"}, {u':', "%3A"}, {u';', "%3B"},  {u'=', "%3D"}, {u'<', "%3C"}, {u'>', "%3E"},
         {u'?', "%3F"}, {u'(', "%28"}, {u')', "%29"},
     };
     QString s = code;

@@ -17,7 +17,8 @@ CurlTransport::Options optionsFrom(const AppPaths& paths)
 } // namespace
 
 Network::Network(const AppPaths& appPaths, const Clock& clock, std::unique_ptr<SecretStore> secretStore)
-    : paths(appPaths), log(appPaths.requestLog(), clock), transport(optionsFrom(appPaths)), secrets(std::move(secretStore))
+    : paths(appPaths), log(appPaths.requestLog(), clock), transport(optionsFrom(appPaths)),
+      secrets(std::move(secretStore))
 {
     transport.setLog(&log);
     transport.setOptionsProvider([this] { return optionsFrom(paths); });

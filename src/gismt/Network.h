@@ -15,7 +15,8 @@ namespace gismt {
 // Tarvenkol.ini, the request log in the program folder and the secret store.
 struct Network
 {
-    Network(const AppPaths& paths, const Clock& clock, std::unique_ptr<SecretStore> secretStore = makeSecretStore());
+    Network(const AppPaths& paths, const Clock& clock,
+            std::unique_ptr<SecretStore> secretStore = makeSecretStore());
 
     const AppPaths& paths;
     RequestLog log;

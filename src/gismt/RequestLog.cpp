@@ -39,16 +39,17 @@ void RequestLog::printlog(const QString& text, bool outgoing)
 
 QString logEntry(const QDateTime& when, const QString& text, bool outgoing)
 {
-    return when.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss")) + (outgoing ? QStringLiteral(" --> ") : QStringLiteral(" <-- "))
-           + text + QStringLiteral("\r\n") + QString(33, outgoing ? QLatin1Char('=') : QLatin1Char('-'))
-           + QStringLiteral("\r\n\r\n");
+    return when.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss")) +
+           (outgoing ? QStringLiteral(" --> ") : QStringLiteral(" <-- ")) + text + QStringLiteral("\r\n") +
+           QString(33, outgoing ? QLatin1Char('=') : QLatin1Char('-')) + QStringLiteral("\r\n\r\n");
 }
 
 QString maskSecrets(const QString& text)
 {
     using RE = QRegularExpression;
-    static const RE authorization(QStringLiteral(R"re((Authorization:[ \t]*(?:Bearer|Token)[ \t]+)[^\r\n]+)re"),
-                                  RE::CaseInsensitiveOption);
+    static const RE authorization(
+        QStringLiteral(R"re((Authorization:[ \t]*(?:Bearer|Token)[ \t]+)[^\r\n]+)re"),
+        RE::CaseInsensitiveOption);
     static const RE clientToken(QStringLiteral(R"re((\bclientToken:[ \t]*)[^\r\n]+)re"),
                                 RE::CaseInsensitiveOption);
     static const RE apikey(QStringLiteral(R"re(([?&]apikey=)[^&#\s]+)re"), RE::CaseInsensitiveOption);

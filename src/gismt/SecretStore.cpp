@@ -30,7 +30,8 @@ bool writeObject(const QString& path, const QJsonObject& o)
 {
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return writeFileAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Indented), true).ok;
 }
 } // namespace
@@ -69,7 +70,10 @@ bool FileSecretStore::remove(const QString& key)
     return writeObject(m_path, o);
 }
 
-KeychainSecretStore::KeychainSecretStore(std::unique_ptr<SecretStore> fallback) : m_fallback(std::move(fallback)) {}
+KeychainSecretStore::KeychainSecretStore(std::unique_ptr<SecretStore> fallback)
+    : m_fallback(std::move(fallback))
+{
+}
 
 namespace {
 // Runs a keychain job to its end; returns its error.
@@ -85,8 +89,8 @@ QKeychain::Error runJob(QKeychain::Job& job)
 
 bool keyringMissing(QKeychain::Error e)
 {
-    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented || e == QKeychain::OtherError
-           || e == QKeychain::AccessDenied;
+    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented ||
+           e == QKeychain::OtherError || e == QKeychain::AccessDenied;
 }
 } // namespace
 
@@ -137,8 +141,8 @@ std::unique_ptr<SecretStore> makeSecretStore()
 {
     auto file = std::make_unique<FileSecretStore>(FileSecretStore::defaultPath());
     const QString platform = QGuiApplication::platformName();
-    const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")
-                          || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+                          qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
     if (!qEnvironmentVariableIsEmpty("TARVENKOL_SECRETS") || headless || !QCoreApplication::instance())
         return file;
     return std::make_unique<KeychainSecretStore>(std::move(file));

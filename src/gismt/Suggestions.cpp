@@ -16,9 +16,11 @@ ApiCall SuggestionClient::call(const QString& path, const QString& query) const
     c.method = QStringLiteral("POST");
     c.url = m_host + path;
     c.contentType = QStringLiteral("application/xml");
-    c.headers = {QStringLiteral("Accept: application/xml"), QStringLiteral("Authorization: Token ") + m_apiKey};
+    c.headers = {QStringLiteral("Accept: application/xml"),
+                 QStringLiteral("Authorization: Token ") + m_apiKey};
     // The query is text inside XML: an "&" or "<" of an address must not break the request.
-    c.body = (QStringLiteral("<req><query>") + xmlEscape(query.trimmed()) + QStringLiteral("</query></req>")).toUtf8();
+    c.body = (QStringLiteral("<req><query>") + xmlEscape(query.trimmed()) + QStringLiteral("</query></req>"))
+                 .toUtf8();
     return c;
 }
 

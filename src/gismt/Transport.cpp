@@ -55,9 +55,9 @@ QString requestLogText(const ApiCall& call)
 {
     const QString crlf = QStringLiteral("\r\n");
     const QString body = QString::fromUtf8(call.body);
-    QString t = QStringLiteral("Method: ") + call.method + crlf + QStringLiteral("Request: ") + call.url + crlf
-                + QStringLiteral("Content-Type: ") + call.contentType + crlf + QStringLiteral("Connection: keep-alive")
-                + crlf;
+    QString t = QStringLiteral("Method: ") + call.method + crlf + QStringLiteral("Request: ") + call.url +
+                crlf + QStringLiteral("Content-Type: ") + call.contentType + crlf +
+                QStringLiteral("Connection: keep-alive") + crlf;
     if (call.layout == LogLayout::Standard && !body.isEmpty())
         t += QStringLiteral("Document: ") + body + crlf;
     if (call.layout == LogLayout::DocumentCreation)

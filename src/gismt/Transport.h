@@ -13,7 +13,8 @@ inline const QString kJsonContentType = QStringLiteral("application/json; charse
 
 // Keep-alive seconds by call kind; kConnectionClose sends "Connection: close" instead.
 constexpr int kKeepAliveDefault = 300;
-constexpr int kKeepAliveShort = 100; // sign-in, SUZ token/ping/profile/status, doc creation and by id, code search
+constexpr int kKeepAliveShort =
+    100; // sign-in, SUZ token/ping/profile/status, doc creation and by id, code search
 constexpr int kKeepAliveCodeInfo = 120; // full code information and code history
 constexpr int kConnectionClose = 0;     // certificate-key request, balance request
 
@@ -26,9 +27,9 @@ enum class LogWhen {
 
 // How the request entry lays out the body.
 enum class LogLayout {
-    Standard,        // "Document: " + body before the header lines
-    BodyAfterHeaders,// sign-in: "Body: " + body after the header lines
-    DocumentCreation // "JSON: " + logJson before the header lines, "Document: " + body after them
+    Standard,         // "Document: " + body before the header lines
+    BodyAfterHeaders, // sign-in: "Body: " + body after the header lines
+    DocumentCreation  // "JSON: " + logJson before the header lines, "Document: " + body after them
 };
 
 struct ApiCall

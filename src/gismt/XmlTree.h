@@ -14,9 +14,9 @@ struct XmlNode
     QString text; // the element's own character data
     QList<XmlNode> children;
 
-    const XmlNode* child(const QString& name) const;           // the first child of that name
-    const XmlNode* find(const QString& slashPath) const;       // path below this element
-    QString textAt(const QString& slashPath) const;            // empty when the path is absent
+    const XmlNode* child(const QString& name) const;     // the first child of that name
+    const XmlNode* find(const QString& slashPath) const; // path below this element
+    QString textAt(const QString& slashPath) const;      // empty when the path is absent
 };
 
 // The root element, or nothing when the text is not well-formed XML.

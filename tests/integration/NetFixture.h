@@ -20,7 +20,8 @@ struct NetFixture
     // Certificates from another CA: a server presenting them must not be trusted.
     static const testutil::TestCerts& strangerCerts()
     {
-        static const testutil::TestCerts c = testutil::makeTestCerts(dir().filePath(QStringLiteral("stranger")));
+        static const testutil::TestCerts c =
+            testutil::makeTestCerts(dir().filePath(QStringLiteral("stranger")));
         return c;
     }
     static testutil::StandProcess& stand()

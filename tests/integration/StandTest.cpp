@@ -13,8 +13,8 @@ namespace {
 QByteArray sign(const QString& contentFile, bool detached)
 {
     const auto& c = NetFixture::certs();
-    QStringList args{"cms", "-sign", "-binary", "-outform", "DER", "-in", contentFile, "-signer", c.serverCert,
-                     "-inkey", c.serverKey};
+    QStringList args{"cms",       "-sign",   "-binary",    "-outform", "DER",      "-in",
+                     contentFile, "-signer", c.serverCert, "-inkey",   c.serverKey};
     if (!detached)
         args << "-nodetach";
     QProcess p;
@@ -37,7 +37,8 @@ TEST(Stand, ChecksCmsSignaturesAgainstTrustedCertificates)
     };
     const QJsonObject attached = verify({{"signature", QString::fromLatin1(sign(file, false).toBase64())}});
     EXPECT_TRUE(attached.value("ok").toBool()) << attached.value("error").toString().toStdString();
-    EXPECT_EQ(QByteArray::fromBase64(attached.value("content").toString().toLatin1()), testutil::readAll(file));
+    EXPECT_EQ(QByteArray::fromBase64(attached.value("content").toString().toLatin1()),
+              testutil::readAll(file));
     EXPECT_TRUE(attached.value("signer").toString().contains("CN=127.0.0.1"));
 
     const QByteArray detached = sign(file, true).toBase64();
@@ -56,9 +57,11 @@ TEST(Stand, ServesVendorFilesPutByTests)
 {
     auto& stand = NetFixture::stand();
     gismt::CurlTransport t({10, NetFixture::certs().caCert});
-    EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/VersionTarvenkol.txt"), {}, {}).body, QStringLiteral("1.0.0.0"));
+    EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/VersionTarvenkol.txt"), {}, {}).body,
+              QStringLiteral("1.0.0.0"));
     stand.control("POST", "/control/vendor/files/VersionTarvenkol.txt", "2.0.1.7");
-    EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/VersionTarvenkol.txt"), {}, {}).body, QStringLiteral("2.0.1.7"));
+    EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/VersionTarvenkol.txt"), {}, {}).body,
+              QStringLiteral("2.0.1.7"));
     EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/nothing.bin"), {}, {}).status, 404);
     stand.control("POST", "/control/vendor/files/VersionTarvenkol.txt", "1.0.0.0");
 }

@@ -46,7 +46,8 @@ TEST(Suggestions, PartyRequestIsTheServiceFormAndAnswerHasTheReadShape)
     EXPECT_FALSE(root->textAt("suggestions/data/address/data/fias_id").isEmpty());
 
     const QJsonObject seen = stand.journal().first().toObject();
-    EXPECT_EQ(seen.value("target").toString(), QStringLiteral("/dadata/suggestions/api/4_1/rs/findById/party"));
+    EXPECT_EQ(seen.value("target").toString(),
+              QStringLiteral("/dadata/suggestions/api/4_1/rs/findById/party"));
     EXPECT_EQ(seen.value("body").toString(), QStringLiteral("<req><query>7707083893</query></req>"));
     QStringList headers;
     for (const QJsonValue& h : seen.value("headers").toArray())
@@ -57,7 +58,8 @@ TEST(Suggestions, PartyRequestIsTheServiceFormAndAnswerHasTheReadShape)
 
     const ApiResult a = client.SuggestAddress(QStringLiteral("москва тверская"));
     ASSERT_EQ(a.status, 200);
-    EXPECT_EQ(parseXml(a.body)->textAt("suggestions/data/fias_id"), QStringLiteral("b502ae45-897e-4b6f-9776-6ff49740b537"));
+    EXPECT_EQ(parseXml(a.body)->textAt("suggestions/data/fias_id"),
+              QStringLiteral("b502ae45-897e-4b6f-9776-6ff49740b537"));
     EXPECT_EQ(client.SuggestAddress(QStringLiteral("нет такого адреса")).body, kNothingFound);
 }
 
@@ -68,7 +70,8 @@ TEST(Suggestions, LookupFindsCachesAndThenAnswersFromTheCache)
     EXPECT_EQ(l.find(QStringLiteral("7707083893")), QStringLiteral("ООО \"РОМАШКА\""));
     EXPECT_EQ(l.ini.readString("7707083893", "short_name"), QStringLiteral("ООО \"РОМАШКА\""));
     // Only the full name known: that is taken.
-    EXPECT_EQ(l.find(QStringLiteral("7720123457")), QStringLiteral("АКЦИОНЕРНОЕ ОБЩЕСТВО \"ТАБАЧНАЯ ФАБРИКА СЕВЕРНАЯ\""));
+    EXPECT_EQ(l.find(QStringLiteral("7720123457")),
+              QStringLiteral("АКЦИОНЕРНОЕ ОБЩЕСТВО \"ТАБАЧНАЯ ФАБРИКА СЕВЕРНАЯ\""));
     stand.clearJournal();
     stand.fault(R"({"close": true, "times": -1})");
     EXPECT_EQ(l.find(QStringLiteral("7707083893")), QStringLiteral("ООО \"РОМАШКА\""));
@@ -86,9 +89,11 @@ TEST(Suggestions, FailedLookupLeavesNameEmptyAndWritesNothing)
         QString inn;
     } cases[] = {
         {"unknown INN: <SuggestResponse/>", {}, QStringLiteral("5001007329")},
-        {"service answers 403", R"({"status": 403, "body": "<SuggestResponse/>"})", QStringLiteral("7707083893")},
+        {"service answers 403", R"({"status": 403, "body": "<SuggestResponse/>"})",
+         QStringLiteral("7707083893")},
         {"no answer", R"({"close": true})", QStringLiteral("7707083893")},
-        {"not XML", R"({"status": 200, "body": "<SuggestResponse><suggestions>"})", QStringLiteral("7707083893")},
+        {"not XML", R"({"status": 200, "body": "<SuggestResponse><suggestions>"})",
+         QStringLiteral("7707083893")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,18 +115,22 @@ TEST(Suggestions, CommandLineLookupPrintsTheNameAndKeepsTheKeyToItself)
     stand.writeHosts(data.filePath(QStringLiteral("Tarvenkol.ini")), 5);
     const QString secrets = data.filePath(QStringLiteral("private/secrets.json"));
     qputenv("TARVENKOL_SECRETS", secrets.toUtf8());
-    const auto set = testutil::run({"--data-dir", data.path(), "set-secret", "dadata-api-key"}, {}, 30000, kKey.toUtf8() + "\n");
+    const auto set = testutil::run({"--data-dir", data.path(), "set-secret", "dadata-api-key"}, {}, 30000,
+                                   kKey.toUtf8() + "\n");
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
-    EXPECT_FALSE(QFile::permissions(secrets) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    EXPECT_FALSE(QFile::permissions(secrets) &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
 
     const auto r = testutil::run({"--data-dir", data.path(), "lookup-inn", "7707083893"});
     qunsetenv("TARVENKOL_SECRETS");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("ООО \"РОМАШКА\"\n"));
-    EXPECT_EQ(IniFile(data.filePath("Tarvenkol.ini")).readString("7707083893", "short_name"), QStringLiteral("ООО \"РОМАШКА\""));
+    EXPECT_EQ(IniFile(data.filePath("Tarvenkol.ini")).readString("7707083893", "short_name"),
+              QStringLiteral("ООО \"РОМАШКА\""));
     const QJsonArray seen = stand.journal();
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(QJsonDocument(seen).toJson().contains(kKey.toUtf8())); // the service got it...
-    EXPECT_FALSE(testutil::readAll(data.filePath("Tarvenkol.ini")).contains(kKey.toUtf8())); // ...the INI did not
+    EXPECT_FALSE(
+        testutil::readAll(data.filePath("Tarvenkol.ini")).contains(kKey.toUtf8())); // ...the INI did not
     EXPECT_FALSE(r.out.contains(kKey.toUtf8()));
 }

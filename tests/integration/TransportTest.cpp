@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 using namespace gismt;
 
@@ -33,8 +34,8 @@ struct LoggedTransport
     CurlTransport transport;
 };
 
-ApiCall makeCall(const QString& method, const QString& url, const QStringList& headers, const QByteArray& body,
-                 int keepAlive)
+ApiCall makeCall(const QString& method, const QString& url, const QStringList& headers,
+                 const QByteArray& body, int keepAlive)
 {
     ApiCall c;
     c.method = method;
@@ -58,21 +59,25 @@ TEST(Transport, SendsExactlyTheHeaderLinesOfEachCallKind)
         ApiCall call;
         QString expected;
     } cases[] = {
-        {makeCall("GET", rec.origin() + "/api/v4/true-api/doc/1/info?body=true", {"Authorization: Bearer abc"}, {}, 100),
-         "GET /api/v4/true-api/doc/1/info?body=true HTTP/1.1\r\n" + host
-             + "Connection: keep-alive\r\nKeep-Alive: 100\r\nAuthorization: Bearer abc\r\n\r\n"},
+        {makeCall("GET", rec.origin() + "/api/v4/true-api/doc/1/info?body=true",
+                  {"Authorization: Bearer abc"}, {}, 100),
+         "GET /api/v4/true-api/doc/1/info?body=true HTTP/1.1\r\n" + host +
+             "Connection: keep-alive\r\nKeep-Alive: 100\r\nAuthorization: Bearer abc\r\n\r\n"},
         {makeCall("POST", rec.origin() + "/api/v3/order?omsId=1",
-                  {"clientToken: t1", "Content-Type: application/json;charset=UTF-8", "X-Signature: c2ln"}, json, 300),
-         "POST /api/v3/order?omsId=1 HTTP/1.1\r\n" + host
-             + "Content-Type: application/json; charset=UTF-8\r\nContent-Length: " + QString::number(json.size())
-             + "\r\nConnection: keep-alive\r\nKeep-Alive: 300\r\nclientToken: t1\r\n"
-               "Content-Type: application/json;charset=UTF-8\r\nX-Signature: c2ln\r\n\r\n"
-             + QString::fromUtf8(json)},
+                  {"clientToken: t1", "Content-Type: application/json;charset=UTF-8", "X-Signature: c2ln"},
+                  json, 300),
+         "POST /api/v3/order?omsId=1 HTTP/1.1\r\n" + host +
+             "Content-Type: application/json; charset=UTF-8\r\nContent-Length: " +
+             QString::number(json.size()) +
+             "\r\nConnection: keep-alive\r\nKeep-Alive: 300\r\nclientToken: t1\r\n"
+             "Content-Type: application/json;charset=UTF-8\r\nX-Signature: c2ln\r\n\r\n" +
+             QString::fromUtf8(json)},
         {makeCall("GET", rec.origin() + "/api/v3/auth/cert/key", {}, {}, kConnectionClose),
          "GET /api/v3/auth/cert/key HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"},
-        {makeCall("POST", rec.origin() + "/api/v3/true-api/cises/history?cis=01%2D1", {"Accept:application/zip"}, {}, 120),
-         "POST /api/v3/true-api/cises/history?cis=01%2D1 HTTP/1.1\r\n" + host
-             + "Connection: keep-alive\r\nKeep-Alive: 120\r\nAccept:application/zip\r\n\r\n"},
+        {makeCall("POST", rec.origin() + "/api/v3/true-api/cises/history?cis=01%2D1",
+                  {"Accept:application/zip"}, {}, 120),
+         "POST /api/v3/true-api/cises/history?cis=01%2D1 HTTP/1.1\r\n" + host +
+             "Connection: keep-alive\r\nKeep-Alive: 120\r\nAccept:application/zip\r\n\r\n"},
     };
     for (const Case& c : cases) {
         rec.requests.clear();
@@ -91,17 +96,21 @@ TEST(Transport, CyrillicAnswerReachesCallerAndLogWithHeadersKept)
     LoggedTransport t(NetFixture::certs().caCert);
     const QString word = QStringLiteral("Привет, мир");
     const QString url = stand.origin() + QStringLiteral("/control/echo?reply=") + percentEncode(word);
-    const ApiResult r = t.transport.ApiRequest(makeCall("POST", url, {}, QStringLiteral("{\"a\":\"б\"}").toUtf8(), 300));
+    const ApiResult r =
+        t.transport.ApiRequest(makeCall("POST", url, {}, QStringLiteral("{\"a\":\"б\"}").toUtf8(), 300));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, word);
-    EXPECT_TRUE(r.headers.contains(QStringLiteral("Content-Type: text/plain; charset=utf-8\r\n"))) << r.headers.toStdString();
+    EXPECT_TRUE(r.headers.contains(QStringLiteral("Content-Type: text/plain; charset=utf-8\r\n")))
+        << r.headers.toStdString();
 
     const QString log = t.logText();
-    EXPECT_TRUE(log.startsWith(QStringLiteral("15.01.2026  10:00:00 --> Method: POST\r\nRequest: ") + url
-                               + QStringLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\nConnection: keep-alive\r\n"
-                                                "Document: {\"a\":\"б\"}\r\nHeaders: \r\n=================================\r\n\r\n")))
+    EXPECT_TRUE(log.startsWith(
+        QStringLiteral("15.01.2026  10:00:00 --> Method: POST\r\nRequest: ") + url +
+        QStringLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\nConnection: keep-alive\r\n"
+                       "Document: {\"a\":\"б\"}\r\nHeaders: \r\n=================================\r\n\r\n")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(" <-- ") + word + QStringLiteral("\r\n---------------------------------\r\n\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" <-- ") + word +
+                             QStringLiteral("\r\n---------------------------------\r\n\r\n")));
     EXPECT_EQ(log.count(QStringLiteral(" <-- ")), 2); // header lines, then the body
 
     // The stand saw the body as sent, and a GET without body carries no content lines.
@@ -127,7 +136,9 @@ TEST(Transport, EveryFailureIsStatusZeroWithNothingLoggedForTheAnswer)
         QString url;
         QString caFile;
     } cases[] = {
-        {"refused connection", {}, QStringLiteral("https://127.0.0.1:%1/x").arg(testutil::closedPort()),
+        {"refused connection",
+         {},
+         QStringLiteral("https://127.0.0.1:%1/x").arg(testutil::closedPort()),
          NetFixture::certs().caCert},
         {"time-out", R"({"delayMs": 3000})", url, NetFixture::certs().caCert},
         {"closed connection", R"({"close": true})", url, NetFixture::certs().caCert},
@@ -156,7 +167,8 @@ TEST(Transport, UnknownStatusIsExplainedAndAnswerKept)
     auto& stand = NetFixture::stand();
     stand.fault(R"({"status": 502, "body": "{\"error\":\"шлюз\"}"})");
     CurlTransport t({10, NetFixture::certs().caCert});
-    const ApiResult r = t.ApiRequest(makeCall("GET", stand.origin() + "/gismt/api/v3/true-api/auth/key", {}, {}, 100));
+    const ApiResult r =
+        t.ApiRequest(makeCall("GET", stand.origin() + "/gismt/api/v3/true-api/auth/key", {}, {}, 100));
     EXPECT_EQ(r.status, 502);
     EXPECT_EQ(r.body, QStringLiteral("{\"error\":\"шлюз\"}"));
     EXPECT_EQ(HttpStatusMessage(r.status), QStringLiteral("Неизвестный ответ"));
@@ -178,7 +190,8 @@ TEST(Transport, SecretsNeverReachTheLog)
 {
     auto& stand = NetFixture::stand();
     LoggedTransport t(NetFixture::certs().caCert);
-    const QString answer = QStringLiteral("{\"token\":\"SECRET-ANSWER-TOKEN\",\"clientToken\":\"SECRET-CLIENT\"}");
+    const QString answer =
+        QStringLiteral("{\"token\":\"SECRET-ANSWER-TOKEN\",\"clientToken\":\"SECRET-CLIENT\"}");
     const QStringList headers{"Authorization: Bearer SECRET-BEARER", "clientToken: SECRET-CLIENT-HDR",
                               "Authorization: Token SECRET-DADATA"};
     stand.fault(QJsonDocument(QJsonObject{{"status", 200}, {"body", answer}}).toJson());
@@ -189,4 +202,34 @@ TEST(Transport, SecretsNeverReachTheLog)
     EXPECT_FALSE(log.contains(QStringLiteral("SECRET"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Authorization: Bearer ***\r\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\"token\":\"***\"")));
+}
+
+TEST(Transport, WindowKeepsWorkingAndRequestsNeverOverlap)
+{
+    auto& stand = NetFixture::stand();
+    LoggedTransport t(NetFixture::certs().caCert);
+    stand.fault(R"({"path": "/control/echo", "delayMs": 1200})");
+    int ticks = 0;
+    int innerStatus = -1;
+    QTimer timer; // painting and timers go on during the wait
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    QTimer::singleShot(150, [&] { // a timer's own request while the first one waits
+        innerStatus =
+            t.transport.ApiRequest(makeCall("GET", stand.base("/control/echo?reply=second"), {}, {}, 300))
+                .status;
+    });
+    const ApiResult first =
+        t.transport.ApiRequest(makeCall("GET", stand.base("/control/echo?reply=first"), {}, {}, 300));
+    timer.stop();
+    EXPECT_EQ(first.body, QStringLiteral("first"));
+    EXPECT_EQ(innerStatus, 200);
+    EXPECT_GE(ticks, 10); // the event loop ran during the wait
+    // The second exchange started only after the first had ended: the log never interleaves.
+    const QString log = t.logText();
+    const qsizetype firstAnswer = log.indexOf(QStringLiteral(" <-- first"));
+    const qsizetype secondRequest = log.indexOf(QStringLiteral("reply=second"));
+    EXPECT_GT(firstAnswer, 0);
+    EXPECT_GT(secondRequest, firstAnswer);
 }

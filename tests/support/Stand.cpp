@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace testutil {
@@ -40,8 +40,8 @@ bool StandProcess::start(const TestCerts& certs, const QString& dataDir, const Q
     stop();
     m_certs = certs;
     m_process = std::make_unique<QProcess>();
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--tls-cert"), certs.serverCert,
-                     QStringLiteral("--tls-key"), certs.serverKey};
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"),         QStringLiteral("--tls-cert"),
+                     certs.serverCert,         QStringLiteral("--tls-key"), certs.serverKey};
     if (!dataDir.isEmpty())
         args << QStringLiteral("--data") << dataDir;
     if (!trust.isEmpty())
@@ -105,7 +105,9 @@ gismt::ApiResult StandProcess::control(const QString& method, const QString& pat
 
 QJsonArray StandProcess::journal()
 {
-    return QJsonDocument::fromJson(control(QStringLiteral("GET"), QStringLiteral("/control/requests")).body.toUtf8()).array();
+    return QJsonDocument::fromJson(
+               control(QStringLiteral("GET"), QStringLiteral("/control/requests")).body.toUtf8())
+        .array();
 }
 
 void StandProcess::clearJournal()

@@ -37,7 +37,7 @@ public:
     bool running() const;
 
     int port() const { return m_port; }
-    QString origin() const; // https://127.0.0.1:N
+    QString origin() const;                                                 // https://127.0.0.1:N
     QString base(const QString& prefix) const { return origin() + prefix; } // base("/dadata")
     const TestCerts& certs() const { return m_certs; }
 

@@ -20,8 +20,8 @@ TEST(XMLtoString, DecodesInTheProgramsPassOrder)
         const char* out;
     } cases[] = {
         {"&lt;a&gt; &#60;b&#62; x&amp;y &#38; &apos;&#39; &quot;&#34;", "<a> <b> x&y & '' \"\""},
-        {"&amp;lt; &amp;gt;", "&lt; &gt;"},   // "<" and ">" passes ran before "&amp;"
-        {"&amp;apos; &amp;quot;", "' \""},     // these run after it
+        {"&amp;lt; &amp;gt;", "&lt; &gt;"},             // "<" and ">" passes ran before "&amp;"
+        {"&amp;apos; &amp;quot;", "' \""},              // these run after it
         {"&nbsp; &#1056; &LT;", "&nbsp; &#1056; &LT;"}, // nothing else is touched
     };
     for (const auto& c : cases)
@@ -43,7 +43,8 @@ TEST(PercentEncoding, GeneralAndCodeForms)
     EXPECT_EQ(percentEncode(QStringLiteral("a b&c=д~")), QStringLiteral("a%20b%26c%3D%D0%B4~"));
     EXPECT_EQ(percentDecode(QStringLiteral("a%20b%26c%3D%D0%B4~")), QStringLiteral("a b&c=д~"));
     // The percent sign goes first, so nothing is encoded twice; GS cannot stand raw in a URL.
-    EXPECT_EQ(percentEncodeCode(QStringLiteral("0104600000000001215'a%b+c-d.e/f_g\x1D" "93ab=(x)")),
+    EXPECT_EQ(percentEncodeCode(QStringLiteral("0104600000000001215'a%b+c-d.e/f_g\x1D"
+                                               "93ab=(x)")),
               QStringLiteral("0104600000000001215%27a%25b%2Bc%2Dd%2Ee%2Ff%5Fg%1D93ab%3D%28x%29"));
 }
 
@@ -57,7 +58,8 @@ TEST(Hosts, DefaultsAndSettings)
     EXPECT_EQ(d.timeoutSec, 90);
     EXPECT_TRUE(d.caFile.isEmpty());
 
-    ini.writeString(QStringLiteral("hosts"), QStringLiteral("dadata_host"), QStringLiteral("https://127.0.0.1:9/dadata"));
+    ini.writeString(QStringLiteral("hosts"), QStringLiteral("dadata_host"),
+                    QStringLiteral("https://127.0.0.1:9/dadata"));
     ini.writeString(QStringLiteral("Hosts"), QStringLiteral("CAFile"), QStringLiteral("/tmp/ca.crt"));
     ini.writeString(QStringLiteral("Hosts"), QStringLiteral("TimeoutSec"), QStringLiteral("abc"));
     const Hosts h = Hosts::read(ini);
@@ -76,8 +78,8 @@ TEST(FileSecretStore, KeepsSecretsInAnOwnerOnlyFile)
     ASSERT_TRUE(store.write(kDadataApiKey, QStringLiteral("k1")));
     ASSERT_TRUE(store.write(QStringLiteral("other"), QStringLiteral("k2")));
     EXPECT_EQ(FileSecretStore(path).read(kDadataApiKey), QStringLiteral("k1"));
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                        | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     EXPECT_FALSE(QFile::permissions(path) & others);
     EXPECT_FALSE(QFile::permissions(QFileInfo(path).absolutePath()) & others);
     ASSERT_TRUE(store.remove(kDadataApiKey));
