@@ -1,5 +1,7 @@
 #include "codes/CodeRules.h"
 #include "core/Cp1251.h"
+#include "fiscal/ui/TCrpt_Form.h"
+#include "support/CrptBuilder.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestUtil.h"
 
@@ -455,4 +457,22 @@ TEST_F(MainWindowTest, TokenTimerRunsTheRenewal)
     EXPECT_TRUE(timer->isActive());
     QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_EQ(renewals, 1);
+}
+
+TEST_F(MainWindowTest, CashRegisterExportFillsTheTable)
+{
+    using namespace crptfix;
+    open();
+    const QString path = dir.filePath("z.crpt");
+    testutil::writeAll(path, file({receipt(1700000000, 42,
+                                           item("Сигареты А", 18900, "0104601234567893215aaaaaaa") +
+                                               item("Сигареты Б", 21950, "0104601234567893215bbbbbbb"))}));
+    dialogs.queueOpen({path});
+    act("nCrpt")->trigger();
+    ASSERT_TRUE(w->crptForm()->isVisible());
+    EXPECT_EQ(w->table().rowCount(), 2);
+    EXPECT_EQ(find<QLabel>("lbKol")->text(), "2");
+    EXPECT_TRUE(find<QWidget>("btnPrint")->isEnabled());
+    EXPECT_EQ(find<QLineEdit>("edK")->text(), "2");
+    w->crptForm()->close();
 }

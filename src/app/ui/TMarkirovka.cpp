@@ -6,6 +6,7 @@
 #include "codes/ui/CodeTableView.h"
 #include "codes/ui/TDelDiapForm.h"
 #include "codes/ui/TSplitFileForm.h"
+#include "fiscal/ui/TCrpt_Form.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -125,6 +126,13 @@ TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, 
     buildMenus();
     buildToolbar();
 
+    // The other windows live as long as this one; they are shown and hidden, never rebuilt.
+    m_crpt = new TCrpt_Form(m_dialogs, m_table, m_paths.iniFile(), [this] {
+        setPrintRangeEnd(m_table.rowCount());
+        EnableButton();
+    }, this);
+    m_crpt->setWindowFlag(Qt::Window);
+
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon1"));
     m_tray->setToolTip(QStringLiteral("Tarvenkol"));
@@ -187,7 +195,9 @@ void TMarkirovka::buildMenus()
     options->addAction(action(QStringLiteral("nViwAgregat"), QStringLiteral("Просмотр КМ в упаковках")));
     add(options, QStringLiteral("nSplitFile"), QStringLiteral("Разбить файл csv на несколько частей"),
         &TMarkirovka::SplitFile);
-    options->addAction(action(QStringLiteral("nCrpt"), QStringLiteral("Просмотр файла выгрузки из ККТ *.crpt")));
+    QAction* crpt = action(QStringLiteral("nCrpt"), QStringLiteral("Просмотр файла выгрузки из ККТ *.crpt"));
+    options->addAction(crpt);
+    connect(crpt, &QAction::triggered, this, [this] { m_crpt->OpenCrpt(); });
     add(options, QStringLiteral("nTsd"), QStringLiteral("Просмотр файла выгрузки из ТСД"),
         &TMarkirovka::ImportTsdFile);
     add(options, QStringLiteral("nCheckDoubles"), QStringLiteral("Проверить КМ на повторы"),

@@ -25,6 +25,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TCrpt_Form;
 
 // The main window: owns the code table, the session state (participant INN, company name,
 // product group), the label and document tab pages and the configuration file.
@@ -41,6 +42,7 @@ public:
     ~TMarkirovka() override;
 
     CodeTable& table() { return m_table; }
+    TCrpt_Form* crptForm() const { return m_crpt; }
     const AppPaths& paths() const { return m_paths; }
     Dialogs& dialogs() { return m_dialogs; }
     Clock& clock() { return m_clock; }
@@ -191,5 +193,6 @@ private:
     QCheckBox* cbEAN13 = nullptr;
     QLineEdit* edEan13 = nullptr;
     QMenu* m_tableMenu = nullptr;
+    TCrpt_Form* m_crpt = nullptr;
     QList<QWidget*> m_requiredFields;
 };
