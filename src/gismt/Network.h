@@ -1,4 +1,5 @@
 #pragma once
+#include "core/AppPaths.h"
 #include "gismt/CurlTransport.h"
 #include "gismt/Hosts.h"
 #include "gismt/RequestLog.h"
@@ -6,7 +7,6 @@
 
 #include <memory>
 
-class AppPaths;
 class Clock;
 
 namespace gismt {
@@ -18,7 +18,7 @@ struct Network
     Network(const AppPaths& paths, const Clock& clock,
             std::unique_ptr<SecretStore> secretStore = makeSecretStore());
 
-    const AppPaths& paths;
+    const AppPaths paths;
     RequestLog log;
     CurlTransport transport;
     std::unique_ptr<SecretStore> secrets;
