@@ -132,6 +132,7 @@ TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, 
         EnableButton();
     }, this);
     m_crpt->setWindowFlag(Qt::Window);
+    setUpPrinting();
 
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon1"));

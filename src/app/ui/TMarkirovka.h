@@ -116,6 +116,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Label printing: connects the print tab's controls and sets the print hooks.
+    void setUpPrinting();
     void buildMenus();
     void buildToolbar();
     void buildCentral();
