@@ -21,8 +21,10 @@ ApiResult Transport::ApiRequest(const QString& method, const QString& url, const
 ApiResult Transport::ApiRequest(const ApiCall& call)
 {
     // A timer may fire while an exchange waits; its request starts when that one has ended.
-    waitKeepingWindowAlive([this] { return !m_inFlight; });
-    m_inFlight = true;
+    waitKeepingWindowAlive([this] {
+        bool idle = false;
+        return m_inFlight.compare_exchange_strong(idle, true);
+    });
     m_abort = false;
 
     const bool logIt = m_log && m_log->applies(call.log);
