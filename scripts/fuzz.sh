@@ -20,5 +20,7 @@ mkdir -p "$corpus" "$build/crashes"
 if [ -d "$root/fuzz/corpus/$target" ] && [ -z "$(ls -A "$corpus")" ]; then
   cp "$root/fuzz/corpus/$target"/* "$corpus"/
 fi
-exec "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+dict=()
+[ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
+exec "$build/fuzz/$target" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$build/crashes/" -print_final_stats=1

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace fiscal {
@@ -123,8 +124,10 @@ bool integerOf(Bytes v, quint64* out)
 
 QString money(quint64 kopecks)
 {
-    return QString::number(kopecks / 100) + QLatin1Char('.') +
-           QString::number(kopecks % 100).rightJustified(2, QLatin1Char('0'));
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%llu.%02u", static_cast<unsigned long long>(kopecks / 100),
+                                static_cast<unsigned>(kopecks % 100));
+    return QString::fromLatin1(buf, n);
 }
 
 QString decimal(quint64 value, int places)
@@ -195,7 +198,18 @@ struct Line
     QString value;
     int width = kCaptionWidth;
     bool valid = true; // the value could be decoded
-    QString text() const { return caption.leftJustified(width) + value; }
+    // One allocation per line: a large export has millions of them.
+    QString text(const QString& prefix = QString()) const
+    {
+        QString s;
+        s.reserve(prefix.size() + std::max<qsizetype>(caption.size(), width) + value.size());
+        s += prefix;
+        s += caption;
+        for (qsizetype i = caption.size(); i < width; ++i)
+            s += QLatin1Char(' ');
+        s += value;
+        return s;
+    }
 };
 
 const char* yesNoCaption(int tag)
@@ -408,7 +422,8 @@ public:
 private:
     // Steps to the next record of [pos, end). False at the end, or when the record does not fit,
     // in which case the document is stopped with a line saying why (*broken set).
-    bool next(qsizetype& pos, qsizetype end, const QString& where, Record* r, bool* broken);
+    // parent is the structure's tag, 0 for the document itself.
+    bool next(qsizetype& pos, qsizetype end, int parent, Record* r, bool* broken);
     bool structure(int tag, Bytes v);
     bool innerStructure(int tag, Bytes v, Item& item);
     void productCode(Bytes v, Item& item);
@@ -418,14 +433,17 @@ private:
     QVector<SoldCode>& m_codes;
 };
 
-bool Parser::next(qsizetype& pos, qsizetype end, const QString& where, Record* r, bool* broken)
+bool Parser::next(qsizetype& pos, qsizetype end, int parent, Record* r, bool* broken)
 {
+    auto where = [parent] {
+        return parent ? QStringLiteral("структуры ") + QString::number(parent) : QStringLiteral("документа");
+    };
     *broken = false;
     if (pos >= end)
         return false;
     const qsizetype left = end - pos;
     if (left < 4) {
-        error(QStringLiteral("запись TLV обрезана: в конце ") + where + QStringLiteral(" осталось ") +
+        error(QStringLiteral("запись TLV обрезана: в конце ") + where() + QStringLiteral(" осталось ") +
               QString::number(left) + QStringLiteral(" байт, меньше заголовка записи. Разбор документа остановлен"));
         *broken = true;
         return false;
@@ -435,7 +453,7 @@ bool Parser::next(qsizetype& pos, qsizetype end, const QString& where, Record* r
     const qsizetype length = qsizetype(littleEndian(p + 2, 2));
     if (length > left - 4) {
         error(QStringLiteral("тег ") + QString::number(r->tag) + QStringLiteral(": длина значения ") +
-              QString::number(length) + QStringLiteral(" больше остатка ") + where + QStringLiteral(" (") +
+              QString::number(length) + QStringLiteral(" больше остатка ") + where() + QStringLiteral(" (") +
               QString::number(left - 4) + QStringLiteral(" байт). Разбор документа остановлен"));
         *broken = true;
         return false;
@@ -457,11 +475,10 @@ bool Parser::document(qsizetype start, qsizetype end)
     // Codes get the date and number of their own document, wherever in it those tags stand.
     const qsizetype firstCode = m_codes.size();
     QString date, number;
-    const QString where = QStringLiteral("документа");
     qsizetype pos = start + 4;
     Record r;
     bool broken = false;
-    while (next(pos, end, where, &r, &broken)) {
+    while (next(pos, end, 0, &r, &broken)) {
         if (isTopStructure(r.tag)) {
             if (!structure(r.tag, r.value))
                 break;
@@ -486,20 +503,19 @@ bool Parser::structure(int tag, Bytes v)
     const TagInfo info = tagInfo(tag);
     m_lines << (info.caption + QStringLiteral("(тег ") + QString::number(tag) + QLatin1Char(')')).leftJustified(42);
     m_lines << kDashes;
-    const QString where = QStringLiteral("структуры ") + QString::number(tag);
     const qsizetype base = v.p - m_data;
     qsizetype pos = base;
     Record r;
     bool broken = false;
     Item item;
-    while (next(pos, base + v.n, where, &r, &broken)) {
+    while (next(pos, base + v.n, tag, &r, &broken)) {
         if (isInnerStructure(r.tag)) {
             if (!innerStructure(r.tag, r.value, item))
                 return false;
             continue;
         }
         const Line line = plainLine(r.tag, r.value);
-        m_lines << kLevel1 + line.text();
+        m_lines << line.text(kLevel1);
         if (r.tag == 1030)
             item.name = line.value.trimmed();
         else if (r.tag == 1079)
@@ -525,14 +541,13 @@ bool Parser::innerStructure(int tag, Bytes v, Item& item)
         productCode(v, item);
         return true;
     }
-    const QString where = QStringLiteral("структуры ") + QString::number(tag);
     const qsizetype base = v.p - m_data;
     qsizetype pos = base;
     Record r;
     bool broken = false;
-    while (next(pos, base + v.n, where, &r, &broken)) {
+    while (next(pos, base + v.n, tag, &r, &broken)) {
         const Line line = plainLine(r.tag, r.value);
-        m_lines << kLevel2 + line.text();
+        m_lines << line.text(kLevel2);
         if (r.tag == 1305)
             item.code = codeText(r.value).trimmed();
     }
