@@ -565,8 +565,10 @@ SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bo
     return SigningKey(cert.release(), key.release(), chain.release());
 }
 
-bool CertificateStore::addPkcs12(const QString& path, QString* error, QString* thumbprint)
+bool CertificateStore::addPkcs12(const QString& path, QString* error, QString* thumbprint, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const QFileInfo src(path);
     const QString fileName = src.fileName();
     auto failWith = [&](const QString& text) {
@@ -581,8 +583,7 @@ bool CertificateStore::addPkcs12(const QString& path, QString* error, QString* t
     if (!p12)
         return failWith(QStringLiteral("Файл «%1» не является контейнером PKCS#12").arg(fileName));
     Pkcs12Content content;
-    bool cancelled = false;
-    if (!openPkcs12(p12.get(), m_dialogs, fileName, &content, error, &cancelled))
+    if (!openPkcs12(p12.get(), m_dialogs, fileName, &content, error, cancelled))
         return false;
     const StoredCertificate described = describe(content.cert.get(), StoredCertificate::Container::Pkcs12, {});
     content.key.reset(); // the key was only needed to prove the password and the pair

@@ -56,7 +56,8 @@ public:
 
     // Copies a PKCS#12 file into the folder (created when missing) after checking that it opens
     // with its password and holds a certificate with its key. *thumbprint is the certificate's.
-    bool addPkcs12(const QString& path, QString* error = nullptr, QString* thumbprint = nullptr);
+    bool addPkcs12(const QString& path, QString* error = nullptr, QString* thumbprint = nullptr,
+                   bool* cancelled = nullptr);
 
 private:
     struct Cached
