@@ -5,6 +5,7 @@
 #include "core/Cp1251.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringConverter>
 
 #include <algorithm>
@@ -131,10 +132,43 @@ QString tailSeparatorMessage(const QString& rowList)
 
 bool isUtf8(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    // The decoder runs (and notes errors) only when its result is converted.
-    [[maybe_unused]] const QString text = utf8.decode(bytes);
-    return !utf8.hasError();
+    // A plain validator: large files are checked without decoding them.
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 QString decodeText(const QByteArray& bytes)
@@ -185,32 +219,54 @@ QList<QByteArray> splitLines(const QByteArray& bytes)
 QStringList parseCsvRecord(const QString& line)
 {
     QStringList fields;
-    QString field;
-    bool quoted = false;
+    const QChar* p = line.constData();
     const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
+    qsizetype i = 0;
+    for (;;) {
+        if (i < n && p[i] == QLatin1Char('"')) {
+            // Quoted: up to the closing quote, a doubled quote standing for one; text after the
+            // closing quote up to the comma belongs to the field too.
+            QString field;
+            ++i;
+            for (;;) {
+                const qsizetype q = line.indexOf(QLatin1Char('"'), i);
+                if (q < 0) {
+                    field += QStringView(p + i, n - i);
+                    i = n;
+                    break;
                 }
-            } else {
-                field += c;
+                field += QStringView(p + i, q - i);
+                i = q + 1;
+                if (i < n && p[i] == QLatin1Char('"')) {
+                    field += QLatin1Char('"');
+                    ++i;
+                    continue;
+                }
+                break;
             }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
+            qsizetype comma = line.indexOf(QLatin1Char(','), i);
+            if (comma < 0)
+                comma = n;
+            if (comma > i)
+                field += QStringView(p + i, comma - i).toString().remove(QLatin1Char('"'));
             fields << field;
-            field.clear();
+            i = comma;
         } else {
-            field += c;
+            qsizetype comma = line.indexOf(QLatin1Char(','), i);
+            if (comma < 0)
+                comma = n;
+            QStringView raw(p + i, comma - i);
+            fields << (raw.contains(QLatin1Char('"')) ? raw.toString().remove(QLatin1Char('"')) : raw.toString());
+            i = comma;
+        }
+        if (i >= n)
+            break;
+        ++i; // the comma
+        if (i == n) {
+            fields << QString();
+            break;
         }
     }
-    fields << field;
     return fields;
 }
 
@@ -245,7 +301,7 @@ int accountExportGroup(const QByteArray& firstLine)
 
 QString accountStatusWord(const QString& status)
 {
-    static const QMap<QString, QString> words = {
+    static const QHash<QString, QString> words = {
         {"EMITTED", "ВЫПУЩЕН"},
         {"APPLIED", "НАНЕСЕН"},
         {"APPLIED_PAID", "НАНЕСЕН. ОПЛАЧЕН"},
@@ -326,7 +382,7 @@ ImportedTable importAccountExport(const QList<QByteArray>& lines, const Progress
         for (int c = 0; c < fields.size() && c + 1 < kAccountColumns; ++c)
             row << fields[c];
         row.resize(kAccountColumns);
-        t.rows << row;
+        t.rows << std::move(row);
         if (progress && (i - 1) % 1000 == 0)
             progress(i - 1, total - 2);
     }

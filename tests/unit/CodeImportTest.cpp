@@ -302,3 +302,24 @@ TEST(LabelRequisites, NewColumnsFillRowsAndSurplusLinesAreDropped)
     EXPECT_FALSE(codes::addLabelRequisites(untouched, fx("no-such-file.csv")));
     EXPECT_EQ(untouched.columnCount(), 3);
 }
+
+TEST(CodeImport, CsvRecordsAndUtf8Check)
+{
+    const QList<QPair<QString, QStringList>> records = {
+        {"", {""}},
+        {"a,b", {"a", "b"}},
+        {"a,", {"a", ""}},
+        {",,", {"", "", ""}},
+        {"\"x,y\",z", {"x,y", "z"}},
+        {"\"he said \"\"hi\"\"\",2", {"he said \"hi\"", "2"}},
+        {"\"open", {"open"}},
+        {"\"q\"tail,n", {"qtail", "n"}},
+    };
+    for (const auto& [line, fields] : records)
+        EXPECT_EQ(codes::parseCsvRecord(line), fields) << line.toStdString();
+
+    EXPECT_TRUE(codes::isUtf8(QStringLiteral("Код ✓ 😀").toUtf8()));
+    for (const QByteArray& bad : {QByteArray("\xC0\xAF"), QByteArray("\xE0\x80\xAF"), QByteArray("\xED\xA0\x80"),
+                                  QByteArray("\xF4\x90\x80\x80"), QByteArray("abc\xD0"), QByteArray("\xE8 code")})
+        EXPECT_FALSE(codes::isUtf8(bad)) << bad.toHex().toStdString();
+}
