@@ -58,6 +58,10 @@ TEST_F(MainWindowTest, OpensWithCaptionSizeAndTabs)
                                   "Формирование упаковки", "Списание", "Корректировка"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_FALSE(act("nNK")->isVisible());
+
+    w->resize(1300, 728);
+    QApplication::processEvents();
+    EXPECT_EQ(find<QWidget>("cbRazm")->width(), find<QWidget>("pRazm")->width() - 125);
 }
 
 TEST_F(MainWindowTest, InnFieldColoursFocusAndKeys)

@@ -277,10 +277,20 @@ QWidget* TMarkirovka::buildPrintTab()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsPrint"));
-    auto* lay = new QHBoxLayout(page);
-    auto* form = new QFormLayout;
+    auto* outer = new QVBoxLayout(page);
+    // The layout list has a panel of its own and follows its width.
+    auto* pRazm = named(new QWidget, QStringLiteral("pRazm"));
+    auto* razmLay = new QHBoxLayout(pRazm);
+    razmLay->setContentsMargins(0, 0, 0, 0);
+    razmLay->addWidget(new QLabel(QStringLiteral("Макет этикетки:")));
     cbRazm = named(new QComboBox, QStringLiteral("cbRazm"));
-    form->addRow(QStringLiteral("Макет этикетки:"), cbRazm);
+    razmLay->addWidget(cbRazm);
+    razmLay->addStretch();
+    pRazm->installEventFilter(this);
+    outer->addWidget(pRazm);
+    auto* lay = new QHBoxLayout;
+    outer->addLayout(lay);
+    auto* form = new QFormLayout;
     cbPrint = named(new QComboBox, QStringLiteral("cbPrint"));
     form->addRow(QStringLiteral("Принтер: "), cbPrint);
     auto* range = new QHBoxLayout;
@@ -622,12 +632,6 @@ void TMarkirovka::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
-void TMarkirovka::resizeEvent(QResizeEvent* e)
-{
-    QMainWindow::resizeEvent(e);
-    if (cbRazm && cbRazm->parentWidget())
-        cbRazm->setFixedWidth(std::max(60, cbRazm->parentWidget()->width() - 125 - 400));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Session state
@@ -664,6 +668,8 @@ void TMarkirovka::applyProductGroup(int index, bool byUser)
 
 bool TMarkirovka::eventFilter(QObject* watched, QEvent* e)
 {
+    if (cbRazm && watched == cbRazm->parentWidget() && e->type() == QEvent::Resize)
+        cbRazm->setFixedWidth(std::max(60, cbRazm->parentWidget()->width() - 125));
     if (watched == INN_CZ) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
