@@ -1,9 +1,11 @@
 // The stand's own parts that later services rely on: the signature check and the vendor files.
 #include "NetFixture.h"
 
+#include "core/IniFile.h"
 #include "gismt/CurlTransport.h"
 #include "support/TestUtil.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -64,4 +66,34 @@ TEST(Stand, ServesVendorFilesPutByTests)
               QStringLiteral("2.0.1.7"));
     EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/nothing.bin"), {}, {}).status, 404);
     stand.control("POST", "/control/vendor/files/VersionTarvenkol.txt", "1.0.0.0");
+}
+
+TEST(Stand, DemoStarterPointsTheProgramFolderAtARunningStand)
+{
+    QTemporaryDir data;
+    // Whatever the folder held stays; only section Hosts is replaced.
+    testutil::writeAll(data.filePath("Tarvenkol.ini"),
+                       "[Ovner]\r\nUser=\xcf\xf0\xe8\xe2\xe5\xf2\r\n[HOSTS]\r\nGISMT_HOST=old\r\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BUILD_DIR", QFileInfo(QStringLiteral(TARVENKOL_STAND_EXE)).absolutePath());
+    p.setProcessEnvironment(env);
+    p.start("bash", {QStringLiteral(TARVENKOL_SCRIPTS "/demo-stand.sh"), data.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    IniFile ini(data.filePath("Tarvenkol.ini"));
+    EXPECT_EQ(ini.readString("Ovner", "User"), QStringLiteral("Привет"));
+    const QString dadata = ini.readString("Hosts", "DADATA_HOST");
+    EXPECT_TRUE(dadata.startsWith("https://127.0.0.1:") && dadata.endsWith("/dadata"))
+        << dadata.toStdString();
+    EXPECT_EQ(testutil::readAll(ini.path()).toLower().count("[hosts]"), 1);
+
+    const auto r = testutil::run({"--data-dir", data.path(), "lookup-inn", "7707083893"});
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("ООО \"РОМАШКА\"\n")) << r.err.toStdString();
+
+    // The stand started for this test ends with it.
+    const QString pid = QString::fromLatin1(testutil::readAll(data.filePath("stand/stand.pid"))).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    QProcess::execute("kill", {pid});
 }
