@@ -7,11 +7,14 @@
 #include "gismt/CurlTransport.h"
 #include "gismt/HttpTexts.h"
 #include "gismt/RequestLog.h"
+#include "gismt/Responsive.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace gismt;
@@ -232,4 +235,25 @@ TEST(Transport, WindowKeepsWorkingAndRequestsNeverOverlap)
     const qsizetype secondRequest = log.indexOf(QStringLiteral("reply=second"));
     EXPECT_GT(firstAnswer, 0);
     EXPECT_GT(secondRequest, firstAnswer);
+}
+
+TEST(Transport, InputDuringAWaitIsDroppedExceptForTheAbortButton)
+{
+    auto& stand = NetFixture::stand();
+    CurlTransport t({90, NetFixture::certs().caCert});
+    stand.fault(R"({"path": "/control/echo", "delayMs": 4000})");
+    QPushButton command, abort;
+    int commands = 0;
+    QObject::connect(&command, &QPushButton::clicked, [&commands] { ++commands; });
+    QObject::connect(&abort, &QPushButton::clicked, [&t] { t.abort(); });
+    allowInputDuringWait(&abort);
+    QTimer::singleShot(200, [&] { QTest::mouseClick(&command, Qt::LeftButton); });
+    QTimer::singleShot(400, [&] { QTest::mouseClick(&abort, Qt::LeftButton); });
+    const ApiResult r = t.ApiRequest(makeCall("GET", stand.base("/control/echo?reply=late"), {}, {}, 300));
+    EXPECT_EQ(r.status, 0); // given up on the button, not answered after the delay
+    QCoreApplication::processEvents();
+    EXPECT_EQ(commands, 0); // the click was dropped, not delivered afterwards
+    QTest::mouseClick(&command, Qt::LeftButton);
+    EXPECT_EQ(commands, 1);
+    stand.clearFaults();
 }
