@@ -135,7 +135,8 @@ TEST(XlsxImport, BrokenAndHostileWorkbooksGiveTheMessage)
     if (!pythonProgram().isEmpty()) {
         // A sheet of 300 MB of blanks packed into a few hundred kilobytes, and a workbook whose
         // entries claim sizes far beyond what they hold.
-        const QString bomb = dir.filePath("bomb.xlsx"), liar = dir.filePath("liar.xlsx");
+        const QString bomb = dir.filePath("bomb.xlsx"), liar = dir.filePath("liar.xlsx"),
+                      lol = dir.filePath("lol.xlsx");
         ASSERT_TRUE(python(QStringLiteral(R"(
 import zipfile, struct
 z = zipfile.ZipFile(r'%1', 'w', zipfile.ZIP_DEFLATED)
@@ -161,8 +162,13 @@ while True:
     data[i+24:i+28] = struct.pack('<I', 0xFFFFFFF0)
     i += 4
 open(r'%3', 'wb').write(data)
-)").arg(bomb, good, liar)));
-        bad << bomb << liar;
+ents = '<!ENTITY a0 "lollollollol">' + ''.join('<!ENTITY a%d "%s">' % (i, ('&a%d;' % (i - 1)) * 10) for i in range(1, 10))
+z = zipfile.ZipFile(r'%4', 'w', zipfile.ZIP_DEFLATED)
+z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0"?><!DOCTYPE w [' + ents + ']><worksheet><sheetData>'
+           '<row r="1"><c r="A1" t="inlineStr"><is><t>&a9;</t></is></c></row></sheetData></worksheet>')
+z.close()
+)").arg(bomb, good, liar, lol)));
+        bad << bomb << liar << lol;
     }
     for (const QString& p : bad) {
         const codes::ImportedTable t = codes::importXlsxTable(p);
