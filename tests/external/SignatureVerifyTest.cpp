@@ -5,6 +5,7 @@
 #include "gismt/CertificateList.h"
 #include "gismt/CertificateStore.h"
 #include "gismt/SignatureService.h"
+#include "gismt/SignatureVerifier.h"
 #include "gismt/Signer.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/TestUtil.h"
@@ -107,6 +108,13 @@ TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
         EXPECT_NE(attached, detached);
         for (const QString& s : {attached, detached})
             EXPECT_FALSE(s.contains('\r') || s.contains('\n'));
+
+        // Our own verifier (the stand's) agrees with the cms tool.
+        const QByteArray caPem = readAll(QDir(certs).filePath("ca.crt"));
+        const VerifiedSignature own = verifySignature(attached.toLatin1(), {caPem});
+        EXPECT_TRUE(own.ok) << own.error.toStdString();
+        EXPECT_EQ(own.content, data);
+        EXPECT_TRUE(verifySignature(detached.toLatin1(), {caPem}, data).ok);
 
         const QString att = dir.filePath("attached.p7s"), det = dir.filePath("detached.p7s");
         writeAll(att, QByteArray::fromBase64(attached.toLatin1()));

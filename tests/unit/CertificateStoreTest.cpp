@@ -6,6 +6,7 @@
 #include "gismt/CertificateStore.h"
 #include "gismt/CertificateSubject.h"
 #include "gismt/SignatureService.h"
+#include "gismt/SignatureVerifier.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/TestUtil.h"
 
@@ -363,4 +364,30 @@ TEST_F(Signing, ReportsMissingExpiredAndLockedCertificates)
     writeAll(path("user.key"), testcert::keyPem(other));
     EXPECT_TRUE(service.CreateSign("x").isEmpty());
     EXPECT_TRUE(service.lastError().contains(QStringLiteral("не соответствует")));
+}
+
+TEST_F(Signing, VerifierAcceptsOnlyTheSignedBytesFromATrustedSigner)
+{
+    CertificateStore store(folder, dialogs);
+    SignatureService service(store, dialogs, clock, ini);
+    service.setSelectedThumbprint(thumbprint(other));
+    const QByteArray data = QStringLiteral("challenge Проверка").toUtf8();
+    const QString attached = service.CreateSignTached(data, false);
+    const QString detached = service.CreateSign(data);
+    const QByteArray caPem = testcert::certPem(ca);
+
+    const VerifiedSignature a = verifySignature(attached.toLatin1(), {caPem});
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_EQ(a.content, data);
+    EXPECT_EQ(a.signerThumbprint, thumbprint(other));
+    EXPECT_EQ(a.signerSubject, "CN=Other");
+    // The participant's own certificate may be the trust anchor; DER input works too.
+    EXPECT_TRUE(verifySignature(QByteArray::fromBase64(attached.toLatin1()), {testcert::certDer(other)}).ok);
+
+    EXPECT_TRUE(verifySignature(detached.toLatin1(), {caPem}, data).ok);
+    EXPECT_FALSE(verifySignature(detached.toLatin1(), {caPem}, data + "x").ok);
+    EXPECT_FALSE(verifySignature(detached.toLatin1(), {caPem}).ok);
+    auto stranger = testcert::make({{"CN", "Stranger CA"}}, -1, 100, nullptr, true);
+    EXPECT_FALSE(verifySignature(attached.toLatin1(), {testcert::certPem(stranger)}).ok);
+    EXPECT_FALSE(verifySignature("not base64 at all!", {caPem}).ok);
 }
