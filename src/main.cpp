@@ -1,6 +1,8 @@
 #include "app/Cli.h"
 #include "app/ui/TMarkirovka.h"
 #include "core/Clock.h"
+#include "gismt/CompanyLookup.h"
+#include "gismt/Network.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
@@ -83,8 +85,13 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     QtDialogs dialogs;
     SystemClock clock;
+    gismt::Network net(paths, clock); // outlives the windows
     TMarkirovka window(paths, dialogs, clock);
     dialogs.setOwner(&window);
+    window.companyLookup = [&net, &window](const QString& inn) {
+        IniFile ini = window.ini();
+        return gismt::SearchNameFromINN(inn, ini, net.transport, *net.secrets);
+    };
     window.show();
     return app.exec();
 }
