@@ -145,13 +145,16 @@ void wipe(QString& s)
     s.clear();
 }
 
-// Asks a password through Dialogs; false when cancelled.
-bool askPassword(Dialogs& dialogs, const QString& fileName, bool again, QByteArray* utf8)
+// Asks a password through Dialogs; false when cancelled or when asking is not allowed now
+// (dialogs null).
+bool askPassword(Dialogs* dialogs, const QString& fileName, bool again, QByteArray* utf8)
 {
+    if (!dialogs)
+        return false;
     const QString prompt = (again ? QStringLiteral("Неверный пароль.\n") : QString()) +
                            QStringLiteral("Введите пароль контейнера закрытого ключа «%1»:").arg(fileName);
     bool ok = false;
-    QString text = dialogs.password(kPasswordTitle, prompt, &ok);
+    QString text = dialogs->password(kPasswordTitle, prompt, &ok);
     if (!ok) {
         wipe(text);
         return false;
@@ -175,7 +178,7 @@ int pemPasswordCallback(char* buf, int size, int, void* u)
     auto* ctx = static_cast<PasswordContext*>(u);
     ctx->asked = true;
     QByteArray pw;
-    if (!askPassword(*ctx->dialogs, ctx->fileName, ctx->again, &pw)) {
+    if (!askPassword(ctx->dialogs, ctx->fileName, ctx->again, &pw)) {
         ctx->cancelled = true;
         return -1;
     }
@@ -186,10 +189,10 @@ int pemPasswordCallback(char* buf, int size, int, void* u)
 }
 
 // A private key from PEM or DER, encrypted or not; asks for the password when it is encrypted.
-KeyPtr readPrivateKey(const QByteArray& bytes, Dialogs& dialogs, const QString& fileName, QString* error,
+KeyPtr readPrivateKey(const QByteArray& bytes, Dialogs* dialogs, const QString& fileName, QString* error,
                       bool* cancelled)
 {
-    PasswordContext ctx{&dialogs, fileName};
+    PasswordContext ctx{dialogs, fileName};
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         ctx.asked = false;
         ERR_clear_error();
@@ -271,7 +274,7 @@ struct Pkcs12Content
 };
 
 // Opens a PKCS#12 container: first without a password, then asking for it.
-bool openPkcs12(PKCS12* p12, Dialogs& dialogs, const QString& fileName, Pkcs12Content* out, QString* error,
+bool openPkcs12(PKCS12* p12, Dialogs* dialogs, const QString& fileName, Pkcs12Content* out, QString* error,
                 bool* cancelled)
 {
     QByteArray pw;
@@ -416,7 +419,7 @@ QString CertificateStore::statusText() const
     return {};
 }
 
-QList<StoredCertificate> CertificateStore::readFile(const QString& path, const QString& fileName)
+QList<StoredCertificate> CertificateStore::readFile(const QString& path, const QString& fileName, bool* deferred)
 {
     QList<StoredCertificate> out;
     const QFileInfo fi(path);
@@ -433,8 +436,11 @@ QList<StoredCertificate> CertificateStore::readFile(const QString& path, const Q
             break;
         }
         Pkcs12Content content;
-        if (openPkcs12(p12.get(), m_dialogs, fileName, &content, nullptr, nullptr))
+        bool cancelled = false;
+        if (openPkcs12(p12.get(), m_mayAsk ? &m_dialogs : nullptr, fileName, &content, nullptr, &cancelled))
             out.append(describe(content.cert.get(), StoredCertificate::Container::Pkcs12, path));
+        else if (cancelled && !m_mayAsk)
+            *deferred = true; // ask when asking is allowed again
         break;
     }
     case FileKind::Pem: {
@@ -475,7 +481,10 @@ QList<StoredCertificate> CertificateStore::certificates()
         if (cached.size != fi.size() || cached.modified != fi.lastModified()) {
             cached.size = fi.size();
             cached.modified = fi.lastModified();
-            cached.certificates = readFile(path, fi.fileName());
+            bool deferred = false;
+            cached.certificates = readFile(path, fi.fileName(), &deferred);
+            if (deferred)
+                cached.size = -1;
         }
         for (const StoredCertificate& c : cached.certificates)
             if (!c.thumbprint.isEmpty() && !seen.contains(c.thumbprint)) {
@@ -506,6 +515,7 @@ QList<QByteArray> CertificateStore::chainPool() const
 
 SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bool* cancelled)
 {
+    Dialogs* asker = m_mayAsk ? &m_dialogs : nullptr;
     if (cancelled)
         *cancelled = false;
     auto failWith = [&](const QString& text) {
@@ -527,7 +537,7 @@ SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bo
         if (!p12)
             return failWith(QStringLiteral("Файл «%1» не является контейнером PKCS#12").arg(fileName));
         Pkcs12Content content;
-        if (!openPkcs12(p12.get(), m_dialogs, fileName, &content, error, cancelled))
+        if (!openPkcs12(p12.get(), asker, fileName, &content, error, cancelled))
             return {};
         key = std::move(content.key);
         cert = std::move(content.cert);
@@ -545,7 +555,7 @@ SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bo
                 pool.prepend(certDer(x.get()));
         }
         const QByteArray keyBytes = c.container == StoredCertificate::Container::Pem ? bytes : readSmallFile(c.keyFile);
-        key = readPrivateKey(keyBytes, m_dialogs, c.container == StoredCertificate::Container::Pem
+        key = readPrivateKey(keyBytes, asker, c.container == StoredCertificate::Container::Pem
                                                       ? fileName
                                                       : QFileInfo(c.keyFile).fileName(),
                              error, cancelled);
@@ -583,7 +593,7 @@ bool CertificateStore::addPkcs12(const QString& path, QString* error, QString* t
     if (!p12)
         return failWith(QStringLiteral("Файл «%1» не является контейнером PKCS#12").arg(fileName));
     Pkcs12Content content;
-    if (!openPkcs12(p12.get(), m_dialogs, fileName, &content, error, cancelled))
+    if (!openPkcs12(p12.get(), &m_dialogs, fileName, &content, error, cancelled))
         return false;
     const StoredCertificate described = describe(content.cert.get(), StoredCertificate::Container::Pkcs12, {});
     content.key.reset(); // the key was only needed to prove the password and the pair

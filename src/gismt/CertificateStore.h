@@ -54,6 +54,11 @@ public:
     // protected. Null with *error (Russian) when it cannot be opened or the user cancelled.
     SigningKey open(const StoredCertificate& certificate, QString* error = nullptr, bool* cancelled = nullptr);
 
+    // Whether passwords may be asked now. When not, protected keys and containers stay closed
+    // (open() reports *cancelled) and no prompt appears; listing asks for them later.
+    void setPromptsAllowed(bool allowed) { m_mayAsk = allowed; }
+    bool promptsAllowed() const { return m_mayAsk; }
+
     // Copies a PKCS#12 file into the folder (created when missing) after checking that it opens
     // with its password and holds a certificate with its key. *thumbprint is the certificate's.
     bool addPkcs12(const QString& path, QString* error = nullptr, QString* thumbprint = nullptr,
@@ -66,10 +71,11 @@ private:
         QDateTime modified;
         QList<StoredCertificate> certificates;
     };
-    QList<StoredCertificate> readFile(const QString& path, const QString& fileName);
+    QList<StoredCertificate> readFile(const QString& path, const QString& fileName, bool* deferred);
     QList<QByteArray> chainPool() const; // DER of keyless certificates in the folder
 
     QString m_folder;
     Dialogs& m_dialogs;
     QHash<QString, Cached> m_cache;
+    bool m_mayAsk = true;
 };

@@ -55,6 +55,15 @@ QString SignatureService::signWith(const QString& thumbprint, const QByteArray& 
         m_error = m_store.statusText();
         return {};
     }
+    // The store asks passwords only when this service may.
+    struct Prompts
+    {
+        CertificateStore& store;
+        bool before;
+        ~Prompts() { store.setPromptsAllowed(before); }
+    } prompts{m_store, m_store.promptsAllowed()};
+    m_store.setPromptsAllowed(m_promptsAllowed);
+
     // The last match in store order wins; an expired certificate cannot sign any more.
     const QDateTime now = m_clock.now();
     const QList<StoredCertificate> all = m_store.certificates();

@@ -34,6 +34,11 @@ public:
     QString Create_X_Signature(const QByteArray& body);
     const QString& xSignature() const { return m_xSignature; }
 
+    // Whether a key password may be asked. Background work (token renewal by the timer) turns
+    // it off so that no prompt pops up unasked; a protected key then ends in Cancelled.
+    void setPromptsAllowed(bool allowed) { m_promptsAllowed = allowed; }
+    bool promptsAllowed() const { return m_promptsAllowed; }
+
     Outcome lastOutcome() const { return m_outcome; }
     const QString& lastError() const { return m_error; }
 
@@ -47,6 +52,7 @@ private:
     QString m_iniPath;
     std::function<QString()> m_selected;
     QString m_xSignature;
+    bool m_promptsAllowed = true;
     Outcome m_outcome = Outcome::None;
     QString m_error;
 };

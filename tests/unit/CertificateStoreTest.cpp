@@ -180,6 +180,19 @@ TEST_F(CertificateFolder, RefusedPasswordLeavesTheContainerOut)
     EXPECT_TRUE(dialogs.passwordPrompts[1].startsWith(QStringLiteral("Неверный пароль")));
 }
 
+TEST_F(CertificateFolder, ListingWithoutPromptsAsksLater)
+{
+    auto pfx = testcert::make({{"CN", "Pfx"}}, -1, 100);
+    writeAll(path("c.pfx"), testcert::pkcs12(pfx, "secret"));
+    CertificateStore store(folder, dialogs);
+    store.setPromptsAllowed(false);
+    EXPECT_TRUE(store.certificates().isEmpty());
+    EXPECT_TRUE(dialogs.passwordPrompts.isEmpty());
+    store.setPromptsAllowed(true);
+    dialogs.queuePassword("secret");
+    EXPECT_EQ(store.certificates().size(), 1);
+}
+
 TEST_F(CertificateFolder, ReportsWhyItCannotWork)
 {
     CertificateStore missing(dir.filePath("absent"), dialogs);
@@ -359,6 +372,15 @@ TEST_F(Signing, ReportsMissingExpiredAndLockedCertificates)
     EXPECT_EQ(service.lastOutcome(), SignatureService::Outcome::Failed);
     EXPECT_TRUE(service.lastError().contains(QStringLiteral("Неверный пароль")));
     EXPECT_EQ(dialogs.messages.size(), shown);
+
+    // Background work may not ask: the protected key stays closed without a prompt.
+    const int prompts = int(dialogs.passwordPrompts.size());
+    service.setPromptsAllowed(false);
+    EXPECT_TRUE(service.CreateSign("x").isEmpty());
+    EXPECT_EQ(service.lastOutcome(), SignatureService::Outcome::Cancelled);
+    EXPECT_EQ(dialogs.passwordPrompts.size(), prompts);
+    EXPECT_TRUE(store.promptsAllowed()); // the window's own use of the store still asks
+    service.setPromptsAllowed(true);
 
     // A key that is not the certificate's.
     writeAll(path("user.key"), testcert::keyPem(other));
