@@ -37,8 +37,10 @@ py_plain=$(timed "$py" "$here/import_reference.py" plain "$work/plain.csv" 77070
 py_account=$(timed "$py" "$here/import_reference.py" account "$work/account.csv")
 
 pdftoppm -r 300 -gray -png "$work/sheet.pdf" "$work/page"
-dmtx_ms=$(cpu_ms dmtxread -N 143 "$work"/page-*.png)
-found=$(dmtxread -N 143 "$work"/page-*.png | wc -l)
+# One dmtxread per page: given several images it stops counting symbols across them.
+dmtx_pages='for p in "$1"/page-*.png; do dmtxread -n -N 143 "$p"; done'
+dmtx_ms=$(cpu_ms bash -c "$dmtx_pages" _ "$work")
+found=$(bash -c "$dmtx_pages" _ "$work" | wc -l)
 
 printf 'plain list 100 000 lines:     ours %8.1f ms   python %6d ms   ratio ours/python %.3f\n' \
   "$plain_ms" "$py_plain" "$(awk -v a="$plain_ms" -v b="$py_plain" 'BEGIN {print a/b}')"

@@ -44,6 +44,7 @@ const QString kGtinHeader = QStringLiteral("Код товара (GTIN)");
 // Longer than any record of a code file; such a line means the file is not one.
 constexpr int kMaxLineLength = 1 << 20;
 constexpr int kAccountColumns = 30;
+constexpr int kMaxRequisiteColumns = 100;
 
 QStringList fiveColumnHeaders()
 {
@@ -806,8 +807,11 @@ bool addLabelRequisites(CodeTable& table, const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    if (f.error() != QFileDevice::NoError || bytes.contains('\0'))
         return false;
+    for (const QByteArray& l : splitLines(bytes))
+        if (l.size() > kMaxLineLength)
+            return false; // not a requisites file
     addLabelRequisitesText(table, decodeText(bytes));
     return true;
 }
@@ -817,7 +821,8 @@ void addLabelRequisitesText(CodeTable& table, const QString& text)
     const QStringList lines = splitTextLines(text);
     if (lines.isEmpty())
         return;
-    const QStringList names = lines.first().split(QLatin1Char(';'));
+    // A label layout has a handful of variables; a line of thousands of fields is no header.
+    const QStringList names = lines.first().split(QLatin1Char(';')).mid(0, kMaxRequisiteColumns);
     const int first = table.columnCount();
     QStringList headers = table.headers();
     QVector<int> widths;

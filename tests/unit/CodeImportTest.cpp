@@ -300,7 +300,15 @@ TEST(LabelRequisites, NewColumnsFillRowsAndSurplusLinesAreDropped)
     CodeTable untouched;
     untouched.setRows({{"", "0104600000000017215aaaaaa", "k1"}});
     EXPECT_FALSE(codes::addLabelRequisites(untouched, fx("no-such-file.csv")));
+    QTemporaryDir dir;
+    const QString huge = dir.filePath("huge.csv");
+    testutil::writeAll(huge, QByteArray(3 << 20, ';')); // one line of three million empty names
+    EXPECT_FALSE(codes::addLabelRequisites(untouched, huge));
     EXPECT_EQ(untouched.columnCount(), 3);
+
+    // A header of more fields than a layout has variables adds at most 100 columns.
+    codes::addLabelRequisitesText(untouched, QString(150, ';'));
+    EXPECT_EQ(untouched.columnCount(), 103);
 }
 
 TEST(CodeImport, CsvRecordsAndUtf8Check)
