@@ -1,0 +1,36 @@
+#pragma once
+#include "labels/LabelLayout.h"
+#include "labels/LabelSource.h"
+
+#include <QImage>
+
+class QPagedPaintDevice;
+class QPainter;
+
+// One drawing path for every target: screen preview, printers, PDF files and test images all
+// paint labels through renderLabel. The painter works in template pixels (1/96 inch).
+namespace labels {
+
+inline constexpr double kPxPerMm = 96.0 / 25.4;
+
+// Draws one label with its cell's top-left corner at the painter's origin.
+void renderLabel(QPainter& p, const LabelLayout& layout, const LabelSource& src, int record);
+// Draws the labels of one page (0-based) at the painter's origin, the page corner.
+void renderPage(QPainter& p, const LabelLayout& layout, const LabelSource& src, int page);
+
+int pageCount(const LabelLayout& layout, int records);
+
+// Pages first..last (1-based, clamped to the run) onto a printer or PDF writer. The device
+// is set to the layout's page size with no margins. Returns an error text, empty on success.
+QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const LabelSource& src,
+                  int firstPage, int lastPage);
+// The same run written to a PDF file (atomically).
+QString writePdf(const QString& path, const LabelLayout& layout, const LabelSource& src, int firstPage,
+                 int lastPage);
+
+QImage renderPageImage(const LabelLayout& layout, const LabelSource& src, int page, double dpi);
+QImage renderLabelImage(const LabelLayout& layout, const LabelSource& src, int record, double dpi);
+// The code preview's picture: the DataMatrix alone, 720 x 720, black on white.
+QImage dataMatrixPicture(const QString& data, int side = 720);
+
+} // namespace labels
