@@ -1,4 +1,5 @@
 // The import commands of the main window, driven through its menu actions.
+#include "codes/Barcode.h"
 #include "codes/CodeFiles.h"
 #include "codes/CodeRules.h"
 #include "support/MainWindowFixture.h"
@@ -7,12 +8,27 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 
 namespace {
 
 QString fx(const char* name)
 {
     return testutil::fixture(QStringLiteral("import/") + QLatin1String(name));
+}
+
+// One page with a 10 x 10 mm symbol for each code, in a row.
+void writeLabels(const QString& path, const QStringList& codesList)
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(300);
+    QPainter p(&pdf);
+    const double mm = 300 / 25.4;
+    for (int i = 0; i < codesList.size(); ++i)
+        p.drawImage(QRectF((10 + i * 20) * mm, 20 * mm, 10 * mm, 10 * mm),
+                    barcode::dataMatrix(codes::dataMatrixData(codesList[i])).image);
 }
 
 } // namespace
@@ -148,4 +164,32 @@ TEST_F(MainImportTest, PdfThatIsNotAPdf)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка! Не удалось открыть файл pdf"));
     EXPECT_FALSE(w->table().isFilled());
     EXPECT_FALSE(QFile::exists(path + ".csv"));
+}
+
+TEST_F(MainImportTest, PdfFillsTableWritesCsvAndFlagsBadTails)
+{
+    const QString gs = QString(codes::GS);
+    const QStringList list = {"0104600000000017215abcdef" + gs + "93ab12", "04600000000017aBcDeFgAbCd1234",
+                              "0104600000000024215bcdefg8005123456"};
+    const QString path = dir.filePath("labels.pdf");
+    writeLabels(path, list);
+    int renewals = 0;
+    w->renewToken = [&] { ++renewals; };
+
+    dialogs.queueOpen({path});
+    act("nImportPdf")->trigger();
+    EXPECT_EQ(dialogs.fileDialogs.last().title, QStringLiteral("Импорт кодов из pdf"));
+    CodeTable& t = w->table();
+    ASSERT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.columnCount(), 4);
+    EXPECT_TRUE(t.isHidden(3));
+    EXPECT_EQ(t.cell(0, 2), gs + "93ab12");
+    EXPECT_EQ(t.cell(1, 1), QStringLiteral("04600000000017aBcDeFg")); // 29 characters: 21 + 8
+    EXPECT_EQ(t.cell(2, 3), QStringLiteral("ERROR"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("В кодах маркировки 3,  обнаружены ошибки\r\n"
+                                                 "Удалите эти коды или устраните ошибки"));
+    EXPECT_EQ(testutil::readAll(path + ".csv"), (list.join("\r\n") + "\r\n").toLatin1());
+    EXPECT_EQ(w->loadedFile(), path);
+    EXPECT_EQ(ini().readString("Application", "PathPDF"), dir.path());
+    EXPECT_EQ(renewals, 1);
 }
