@@ -64,17 +64,19 @@ bool writeAccount(const QString& path, int n)
     static const char* statuses[] = {"APPLIED", "INTRODUCED", "EMITTED", "RETIRED", "WRITTEN_OFF"};
     static const char* packs[] = {"UNIT", "LEVEL1", "BOX"};
     QRandomGenerator rng(77);
-    QByteArray bytes = "productGroup=TOBACCO;dateFrom=2024-01-01\r\n"
-                       "cis,gtin,tnved,g,mrp,parent,producerInn,ownerInn,doc,name,brand,owner,producer,"
-                       "produced,shipped,status,extStatus,emission,withdrawn,pack,pg,applied,emitted,x,agg\r\n";
+    QByteArray bytes =
+        "productGroup=TOBACCO;dateFrom=2024-01-01\r\n"
+        "cis,gtin,tnved,g,mrp,parent,producerInn,ownerInn,doc,name,brand,owner,producer,"
+        "produced,shipped,status,extStatus,emission,withdrawn,pack,pg,applied,emitted,x,agg\r\n";
     const QStringList codesList = makeCodes(n);
     for (int i = 0; i < n; ++i) {
         QString code = codesList[i];
         code.replace(codes::GS, QString()); // the account writes codes without separators
-        bytes += "\"" + code.toLatin1() + "\",04601234567893,2402209000,,1" + QByteArray::number(rng.bounded(90000)) +
-                 ",,7707083893,7707083893,DOC-" + QByteArray::number(i) +
-                 ",\"Сигареты \"\"Ява\"\", 20 шт\",Ява,ООО Ромашка,АО Фабрика,2024-03-05T10:11:12Z,2024-03-06,"
-                 + statuses[i % 5] + ",,LOCAL,," + packs[i % 3] + ",tobacco,2024-03-07,2024-03-01,,\r\n";
+        bytes +=
+            "\"" + code.toLatin1() + "\",04601234567893,2402209000,,1" +
+            QByteArray::number(rng.bounded(90000)) + ",,7707083893,7707083893,DOC-" + QByteArray::number(i) +
+            ",\"Сигареты \"\"Ява\"\", 20 шт\",Ява,ООО Ромашка,АО Фабрика,2024-03-05T10:11:12Z,2024-03-06," +
+            statuses[i % 5] + ",,LOCAL,," + packs[i % 3] + ",tobacco,2024-03-07,2024-03-01,,\r\n";
     }
     return writeFile(path, bytes);
 }
@@ -95,7 +97,8 @@ bool writePdf(const QString& path, int pages)
         const barcode::Symbol s = barcode::dataMatrix(codes::dataMatrixData(list[i]));
         if (!s.ok())
             return false;
-        p.drawImage(QRectF((5 + slot % 11 * 18.5) * mm, (6 + slot / 11 * 22.0) * mm, 10 * mm, 10 * mm), s.image);
+        p.drawImage(QRectF((5 + slot % 11 * 18.5) * mm, (6 + slot / 11 * 22.0) * mm, 10 * mm, 10 * mm),
+                    s.image);
     }
     return true;
 }
@@ -103,8 +106,8 @@ bool writePdf(const QString& path, int pages)
 void importText(benchmark::State& state, const QString& path, int expected)
 {
     for (auto _ : state) {
-        const codes::ImportedTable t =
-            codes::importCodeFiles(codes::readCodeFiles({path}), codes::CodeFileFilter::Account, "7707083893");
+        const codes::ImportedTable t = codes::importCodeFiles(codes::readCodeFiles({path}),
+                                                              codes::CodeFileFilter::Account, "7707083893");
         if (!t.ok || t.rows.size() != expected) {
             state.SkipWithError("the file did not load");
             break;
@@ -119,7 +122,8 @@ void importPdf(benchmark::State& state, const QString& path, int expected)
     for (auto _ : state) {
         const codes::ImportedTable t = codes::importPdf(path);
         if (!t.ok || t.rows.size() != expected) {
-            state.SkipWithError(qPrintable(QStringLiteral("read %1 of %2 symbols").arg(t.rows.size()).arg(expected)));
+            state.SkipWithError(
+                qPrintable(QStringLiteral("read %1 of %2 symbols").arg(t.rows.size()).arg(expected)));
             break;
         }
     }
@@ -151,12 +155,16 @@ int main(int argc, char** argv)
             const QString path = QString::fromLocal8Bit(argv[i + 1]);
             const int n = std::atoi(argv[i + 2]);
             if (!std::strcmp(argv[i], "--pdf"))
-                benchmark::RegisterBenchmark("BM_ImportPdf", [path, n](benchmark::State& s) { importPdf(s, path, n); })
-                    ->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark("BM_ImportPdf",
+                                             [path, n](benchmark::State& s) { importPdf(s, path, n); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
             else
-                benchmark::RegisterBenchmark(!std::strcmp(argv[i], "--plain") ? "BM_ImportPlain" : "BM_ImportAccount",
+                benchmark::RegisterBenchmark(!std::strcmp(argv[i], "--plain") ? "BM_ImportPlain"
+                                                                              : "BM_ImportAccount",
                                              [path, n](benchmark::State& s) { importText(s, path, n); })
-                    ->Unit(benchmark::kMillisecond)->Iterations(3);
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(3);
             i += 2;
         } else {
             argv[kept++] = argv[i];

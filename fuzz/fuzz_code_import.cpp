@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const auto filter = codes::CodeFileFilter(data[0] % 5 + 1);
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    codes::importCodeFiles({codes::CodeFile{QStringLiteral("f"), bytes, true}}, filter, QStringLiteral("7707083893"));
+    codes::importCodeFiles({codes::CodeFile{QStringLiteral("f"), bytes, true}}, filter,
+                           QStringLiteral("7707083893"));
     codes::importTsd(bytes);
     CodeTable table;
     table.setRows({{QString(), QStringLiteral("0104600000000017215abcdef"), QString()}});

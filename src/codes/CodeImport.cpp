@@ -13,12 +13,11 @@
 namespace codes {
 
 const QString kCodeFilesTitle = QStringLiteral("Файл с кодами маркировки");
-const QString kCodeFilesFilter = QStringLiteral(
-    "Файлы полученные из кабинета ЧЗ (*.csv, *.txt)|*.csv;*.txt|"
-    "Файлы полученные из Контур.Маркировка (*.csv)|*.csv|"
-    "Файлы полученные из Платформа.ОФД (*.csv)|*.csv|"
-    "Коды из документов \"Честного знака\" или УПД (*.xml)|*.xml|"
-    "Коды, сохраненные из Excel (*.csv, *.txt)|*.csv;*.txt");
+const QString kCodeFilesFilter = QStringLiteral("Файлы полученные из кабинета ЧЗ (*.csv, *.txt)|*.csv;*.txt|"
+                                                "Файлы полученные из Контур.Маркировка (*.csv)|*.csv|"
+                                                "Файлы полученные из Платформа.ОФД (*.csv)|*.csv|"
+                                                "Коды из документов \"Честного знака\" или УПД (*.xml)|*.xml|"
+                                                "Коды, сохраненные из Excel (*.csv, *.txt)|*.csv;*.txt");
 const QString kXlsxTitle = QStringLiteral("Выбор файла с данными кодов маркировки");
 const QString kXlsxFilter = QStringLiteral("Файл с данными Excel(*.xlsx)|*.xlsx");
 const QString kPdfTitle = QStringLiteral("Импорт кодов из pdf");
@@ -165,7 +164,8 @@ bool isUtf8(const QByteArray& bytes)
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += extra + 1;
     }
@@ -257,7 +257,8 @@ QStringList parseCsvRecord(const QString& line)
             if (comma < 0)
                 comma = n;
             QStringView raw(p + i, comma - i);
-            fields << (raw.contains(QLatin1Char('"')) ? raw.toString().remove(QLatin1Char('"')) : raw.toString());
+            fields << (raw.contains(QLatin1Char('"')) ? raw.toString().remove(QLatin1Char('"'))
+                                                      : raw.toString());
             i = comma;
         }
         if (i >= n)
@@ -330,9 +331,9 @@ QString accountStatusWord(const QString& status)
 QString emissionKindWord(const QString& code)
 {
     static const QMap<QString, QString> words = {
-        {"LOCAL", "Производство РФ ("},           {"FOREIGN", "Ввезен в РФ ("},
-        {"REMAINS", "Маркировка остатков ("},      {"CROSSBORDER", "Ввезен из стран ЕАЭС ("},
-        {"REMARK", "Перемаркировка ("},            {"COMMISSION", "Принят на комиссию ("},
+        {"LOCAL", "Производство РФ ("},       {"FOREIGN", "Ввезен в РФ ("},
+        {"REMAINS", "Маркировка остатков ("}, {"CROSSBORDER", "Ввезен из стран ЕАЭС ("},
+        {"REMARK", "Перемаркировка ("},       {"COMMISSION", "Принят на комиссию ("},
     };
     const auto it = words.constFind(code);
     return it == words.constEnd() ? code : wordWithCode(*it, code);
@@ -359,12 +360,30 @@ QString packageKindWord(const QString& code)
 ImportedTable importAccountExport(const QList<QByteArray>& lines, const Progress& progress)
 {
     static const QMap<int, QString> headerTexts = {
-        {1, "КИ"},           {2, "GTIN"},          {3, "ТН ВЭД"},           {4, "Г"},
-        {5, "МРЦ"},          {6, "Находится в упаковке"}, {7, "ИНН прз."}, {8, "ИНН влад."},
-        {9, "Документ"},     {10, "Наименование"}, {11, "Брэнд"},           {12, "Собственник"},
-        {13, "Производитель"}, {14, "Произведен"}, {15, "Отгружен"},        {16, "Статус"},
-        {17, "Расширенный статус"}, {18, "Способ"}, {19, "Выведен"},        {20, "Упаковка"},
-        {21, "ТГ"},          {22, "Дата нанесения"}, {23, "Дата эмиссии"},  {25, "КИ в агрегате"},
+        {1, "КИ"},
+        {2, "GTIN"},
+        {3, "ТН ВЭД"},
+        {4, "Г"},
+        {5, "МРЦ"},
+        {6, "Находится в упаковке"},
+        {7, "ИНН прз."},
+        {8, "ИНН влад."},
+        {9, "Документ"},
+        {10, "Наименование"},
+        {11, "Брэнд"},
+        {12, "Собственник"},
+        {13, "Производитель"},
+        {14, "Произведен"},
+        {15, "Отгружен"},
+        {16, "Статус"},
+        {17, "Расширенный статус"},
+        {18, "Способ"},
+        {19, "Выведен"},
+        {20, "Упаковка"},
+        {21, "ТГ"},
+        {22, "Дата нанесения"},
+        {23, "Дата эмиссии"},
+        {25, "КИ в агрегате"},
     };
     ImportedTable t;
     t.ok = true;
@@ -788,7 +807,9 @@ void estimateColumnWidths(CodeTable& table)
     // As the table view fits its columns, with Courier New bold taken as 8 pixels a character:
     // the cells decide whether a column shows, the header may widen it.
     constexpr int charWidth = 8;
-    const auto width = [](qsizetype chars) { return int(std::min<qsizetype>(chars, 100000)) * charWidth + 11; };
+    const auto width = [](qsizetype chars) {
+        return int(std::min<qsizetype>(chars, 100000)) * charWidth + 11;
+    };
     for (int c = 0; c < table.columnCount(); ++c) {
         qsizetype chars = 0;
         for (const QStringList& r : table.rows())

@@ -53,21 +53,21 @@ using Progress = std::function<void(int done, int total)>;
 struct ImportedTable
 {
     bool ok = false;
-    QString error;              // the program's message when !ok
-    bool clearOnError = false;  // the table is cleared before the step that failed
+    QString error;             // the program's message when !ok
+    bool clearOnError = false; // the table is cleared before the step that failed
 
     QString kind = QStringLiteral("CZ");
     QStringList headers;
     QVector<int> widths;
     QVector<QStringList> rows;
 
-    int productGroup = -1;       // an account export switches the session's group (0..2)
-    bool fit = true;             // the window fits the columns to their text
-    bool setPrintRange = false;  // the print range end follows the row count
-    bool statusBar = true;       // "Загружен файл: " + path in the status bar
-    bool narrowKeyHidden = false;     // column 2 hidden (text too short to be a key)
+    int productGroup = -1;        // an account export switches the session's group (0..2)
+    bool fit = true;              // the window fits the columns to their text
+    bool setPrintRange = false;   // the print range end follows the row count
+    bool statusBar = true;        // "Загружен файл: " + path in the status bar
+    bool narrowKeyHidden = false; // column 2 hidden (text too short to be a key)
     bool clearNarrowKeyHeader = false;
-    QMap<int, int> minWidths;    // widened after fitting, when visible
+    QMap<int, int> minWidths; // widened after fitting, when visible
 
     static ImportedTable failure(const QString& message, bool clearOnError = false)
     {

@@ -126,7 +126,8 @@ std::vector<QRect> blobs(const std::vector<uint8_t>& dark, int w, int h, int blo
                     }
                 }
         }
-        out.push_back(QRect(QPoint(x0 * block, y0 * block), QPoint((x1 + 1) * block - 1, (y1 + 1) * block - 1)));
+        out.push_back(
+            QRect(QPoint(x0 * block, y0 * block), QPoint((x1 + 1) * block - 1, (y1 + 1) * block - 1)));
     }
     return out;
 }
@@ -146,8 +147,9 @@ QString decodeRegion(const QImage& gray, const QRect& r, const ZXing::DecodeHint
 // Top to bottom in rows, left to right within a row.
 void readingOrder(std::vector<Candidate>& found)
 {
-    std::sort(found.begin(), found.end(),
-              [](const Candidate& a, const Candidate& b) { return a.rect.center().y() < b.rect.center().y(); });
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return a.rect.center().y() < b.rect.center().y();
+    });
     std::vector<Candidate> ordered;
     ordered.reserve(found.size());
     size_t i = 0;
@@ -214,9 +216,10 @@ QStringList readPage(const QImage& page, double dpi)
 
     // Smaller blobs first: a frame around a symbol is tried only when nothing inside it was read.
     const int minSide = int(3.0 * perMm);
-    regions.erase(std::remove_if(regions.begin(), regions.end(),
-                                 [minSide](const QRect& r) { return r.width() < minSide || r.height() < minSide; }),
-                  regions.end());
+    regions.erase(
+        std::remove_if(regions.begin(), regions.end(),
+                       [minSide](const QRect& r) { return r.width() < minSide || r.height() < minSide; }),
+        regions.end());
     std::sort(regions.begin(), regions.end(), [](const QRect& a, const QRect& b) {
         return qint64(a.width()) * a.height() < qint64(b.width()) * b.height();
     });

@@ -37,7 +37,8 @@ public:
     std::optional<QByteArray> read(const QString& name, qint64 cap)
     {
         unz_file_info64 info{};
-        if (!locate(name) || unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (!locate(name) ||
+            unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return std::nullopt;
         if (info.uncompressed_size > quint64(cap) || unzOpenCurrentFile(m_file) != UNZ_OK)
             return std::nullopt;

@@ -34,7 +34,8 @@ QStringList sheetCodes(int count, int seed)
         const QString tail = QStringLiteral("%1").arg((n * 37) % 10000, 4, 10, QLatin1Char('0'));
         switch (i % 3) {
         case 0:
-            out << QStringLiteral("01") + gtin + QStringLiteral("21") + serial + GS + QStringLiteral("93") + tail;
+            out << QStringLiteral("01") + gtin + QStringLiteral("21") + serial + GS + QStringLiteral("93") +
+                       tail;
             break;
         case 1:
             out << QStringLiteral("01") + gtin + QStringLiteral("21") + serial + GS + QStringLiteral("8005") +
@@ -83,7 +84,8 @@ TEST(PdfImport, FullSheetComesBackInOrderWithSeparators)
     QList<int> pages;
     QElapsedTimer timer;
     timer.start();
-    const pdfcodes::ReadResult read = pdfcodes::readPdf(path, [&](int done, int total) { pages << done << total; });
+    const pdfcodes::ReadResult read =
+        pdfcodes::readPdf(path, [&](int done, int total) { pages << done << total; });
     RecordProperty("pdf_read_ms", int(timer.elapsed()));
     ASSERT_TRUE(read.opened);
     EXPECT_EQ(read.pages, 2);

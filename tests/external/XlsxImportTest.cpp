@@ -38,9 +38,10 @@ TEST(XlsxImport, SavedTableComesBackWithHeadersAndGs)
 {
     QTemporaryDir dir;
     CodeTable table;
-    table.reset({"№", "КИ (код идентификации)", "Ключ", "Статус", "Наименование"}, {62, 260, 790, 80, 120},
-                {{"", "0104600000000017215abcdef", GS + "8005123456" + GS + "93ab12", "НАЙДЕН", "Сигареты \"Ява\""},
-                 {"", "0104600000000024215bcdefg", GS + "93cd34", "", "<&>"}});
+    table.reset(
+        {"№", "КИ (код идентификации)", "Ключ", "Статус", "Наименование"}, {62, 260, 790, 80, 120},
+        {{"", "0104600000000017215abcdef", GS + "8005123456" + GS + "93ab12", "НАЙДЕН", "Сигареты \"Ява\""},
+         {"", "0104600000000024215bcdefg", GS + "93cd34", "", "<&>"}});
     const QString path = dir.filePath("table.xlsx");
     ASSERT_TRUE(codes::saveTableXlsx(table, path).ok);
 
@@ -74,7 +75,8 @@ ws.cell(row=5, column=104, value='far')
 other = wb.create_sheet('Другой')
 other.append(['не', 'этот'])
 wb.save(r'%1')
-)").arg(path)));
+)")
+                           .arg(path)));
     const codes::ImportedTable t = codes::importXlsxTable(path);
     ASSERT_TRUE(t.ok) << t.error.toStdString();
     ASSERT_EQ(t.headers.size(), 100); // at most 100 columns
@@ -105,7 +107,8 @@ z.writestr('xl/worksheets/sheet2.xml', '<worksheet xmlns="http://schemas.openxml
   '<row><c><v>1</v></c><c t="inlineStr"><is><r><t>0104600000000017</t></r><r><t xml:space="preserve">215abcdef</t></r></is></c><c t="str"><v>_X001d_93ab12</v></c><c t="b"><v>1</v></c></row>'
   '</sheetData></worksheet>')
 z.close()
-)").arg(path)));
+)")
+                           .arg(path)));
     const codes::ImportedTable t = codes::importXlsxTable(path);
     ASSERT_TRUE(t.ok) << t.error.toStdString();
     EXPECT_EQ(t.headers.mid(0, 3), (QStringList{"N", "Code", "Key"}));
@@ -167,7 +170,8 @@ z = zipfile.ZipFile(r'%4', 'w', zipfile.ZIP_DEFLATED)
 z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0"?><!DOCTYPE w [' + ents + ']><worksheet><sheetData>'
            '<row r="1"><c r="A1" t="inlineStr"><is><t>&a9;</t></is></c></row></sheetData></worksheet>')
 z.close()
-)").arg(bomb, good, liar, lol)));
+)")
+                               .arg(bomb, good, liar, lol)));
         bad << bomb << liar << lol;
     }
     for (const QString& p : bad) {

@@ -65,7 +65,8 @@ TEST_F(MainImportTest, CodeFileFillsTableStatusBarAndPrintRange)
     EXPECT_EQ(w->loadedFile(), fx("plain_bracketed.txt"));
     EXPECT_EQ(text("edK"), QStringLiteral("6"));
     EXPECT_EQ(text("edFirstNMB"), QStringLiteral("1"));
-    EXPECT_EQ(ini().readString("Application", "PathCIS"), QFileInfo(fx("plain_bracketed.txt")).absolutePath());
+    EXPECT_EQ(ini().readString("Application", "PathCIS"),
+              QFileInfo(fx("plain_bracketed.txt")).absolutePath());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 

@@ -24,7 +24,8 @@ codes::ImportedTable importFixture(const char* name, codes::CodeFileFilter filte
     return codes::importCodeFiles(codes::readCodeFiles({fx(name)}), filter, inn);
 }
 
-codes::ImportedTable importBytes(const QByteArray& bytes, codes::CodeFileFilter filter, const QString& inn = kInn)
+codes::ImportedTable importBytes(const QByteArray& bytes, codes::CodeFileFilter filter,
+                                 const QString& inn = kInn)
 {
     return codes::importCodeFiles({codes::CodeFile{QStringLiteral("x"), bytes, true}}, filter, inn);
 }
@@ -58,7 +59,8 @@ TEST(CodeImport, PlainListBracketsInnAggregateBomAndShortLines)
                             {"0104600000000024215qwerty", ""},
                         }));
     // Without the participant's INN the same 25 characters split 21 + 4.
-    const codes::ImportedTable other = importFixture("plain_bracketed.txt", codes::CodeFileFilter::Account, "");
+    const codes::ImportedTable other =
+        importFixture("plain_bracketed.txt", codes::CodeFileFilter::Account, "");
     EXPECT_EQ(idKey(other)[1], qMakePair(QStringLiteral("000077070838930000000"), QStringLiteral("0001")));
 }
 
@@ -74,8 +76,8 @@ TEST(CodeImport, SeveralFilesLoadInOrderAndEmptyOnesAreSkipped)
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(idKey(t), (Pairs{{"0104600000000017215aaaaaa", ""}, {"0104600000000017215bbbbbb", ""}}));
 
-    const codes::ImportedTable missing =
-        codes::importCodeFiles(codes::readCodeFiles({a, dir.filePath("none.txt")}), codes::CodeFileFilter::Account, kInn);
+    const codes::ImportedTable missing = codes::importCodeFiles(
+        codes::readCodeFiles({a, dir.filePath("none.txt")}), codes::CodeFileFilter::Account, kInn);
     EXPECT_FALSE(missing.ok);
     EXPECT_FALSE(missing.clearOnError); // the table stays as it was
     EXPECT_EQ(missing.error, QStringLiteral("Не удалось открыть файл с кодами маркировки"));
@@ -137,9 +139,9 @@ TEST(CodeImport, AccountExportProgressEveryThousandLines)
     for (int i = 0; i < 2500; ++i)
         bytes += "0104600000000017215" + QByteArray::number(100000 + i) + ",x\n";
     QList<int> steps;
-    const codes::ImportedTable t = codes::importCodeFiles({codes::CodeFile{"x", bytes, true}},
-                                                          codes::CodeFileFilter::Account, kInn,
-                                                          [&](int done, int) { steps << done; });
+    const codes::ImportedTable t =
+        codes::importCodeFiles({codes::CodeFile{"x", bytes, true}}, codes::CodeFileFilter::Account, kInn,
+                               [&](int done, int) { steps << done; });
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.productGroup, 1);
     EXPECT_EQ(t.rows.size(), 2500);
@@ -163,9 +165,9 @@ TEST(CodeImport, KonturAnd1CDialects)
     const codes::ImportedTable c = importFixture("onec.csv", codes::CodeFileFilter::Account);
     ASSERT_TRUE(c.ok);
     ASSERT_EQ(c.rows.size(), 2);
-    EXPECT_EQ(c.rows[0].mid(1), (QStringList{"0104600000000017215abcdefghijkl",
-                                             GS + "91EE06" + GS + "92" + QString(44, 'A'), "Сигареты",
-                                             "04600000000017"}));
+    EXPECT_EQ(c.rows[0].mid(1),
+              (QStringList{"0104600000000017215abcdefghijkl", GS + "91EE06" + GS + "92" + QString(44, 'A'),
+                           "Сигареты", "04600000000017"}));
     EXPECT_EQ(c.rows[1][1], QStringLiteral("0104600000000017215abcdefghijkm"));
     EXPECT_EQ(c.headers[4], QStringLiteral("Код товара (GTIN)"));
 }
@@ -217,7 +219,8 @@ TEST(CodeImport, XmlEntityBombIsNotExpanded)
 {
     QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
     for (int i = 1; i < 10; ++i)
-        bomb += "<!ENTITY lol" + QByteArray::number(i) + " \"" + QByteArray("&lol" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+        bomb += "<!ENTITY lol" + QByteArray::number(i) + " \"" +
+                QByteArray("&lol" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     bomb += "]>\n<documents><ki>&lol9;</ki>\n<ki>0104600000000024215bcdefg</ki></documents>\n";
     const codes::ImportedTable t = importBytes(bomb, codes::CodeFileFilter::Xml);
     ASSERT_TRUE(t.ok);
@@ -248,8 +251,9 @@ TEST(CodeImport, BrokenInputGivesTheMessage)
         EXPECT_EQ(t.error, QStringLiteral("Не удалось открыть файл с кодами маркировки")) << c.name;
     }
     // Invalid UTF-8 in a UTF-8 kind still loads, with replacement characters, and never crashes.
-    const codes::ImportedTable bad =
-        importBytes("0104600000000017215ab\xff\xfe" "def\t04600000000017\t\xc3\n", codes::CodeFileFilter::Kontur);
+    const codes::ImportedTable bad = importBytes("0104600000000017215ab\xff\xfe"
+                                                 "def\t04600000000017\t\xc3\n",
+                                                 codes::CodeFileFilter::Kontur);
     ASSERT_TRUE(bad.ok);
     EXPECT_EQ(bad.rows.size(), 1);
 }
@@ -257,7 +261,8 @@ TEST(CodeImport, BrokenInputGivesTheMessage)
 TEST(CodeImport, Windows1251PlainList)
 {
     // A list with a Russian note is read as Windows-1251; the code lines are unaffected.
-    const QByteArray bytes = cp1251::encode(QStringLiteral("Коды маркировки партии\r\n0104600000000017215aaaaaa\r\n"));
+    const QByteArray bytes =
+        cp1251::encode(QStringLiteral("Коды маркировки партии\r\n0104600000000017215aaaaaa\r\n"));
     const codes::ImportedTable t = importBytes(bytes, codes::CodeFileFilter::Excel);
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(idKey(t), (Pairs{{"Коды маркировки партии", ""}, {"0104600000000017215aaaaaa", ""}}));
@@ -327,7 +332,8 @@ TEST(CodeImport, CsvRecordsAndUtf8Check)
         EXPECT_EQ(codes::parseCsvRecord(line), fields) << line.toStdString();
 
     EXPECT_TRUE(codes::isUtf8(QStringLiteral("Код ✓ 😀").toUtf8()));
-    for (const QByteArray& bad : {QByteArray("\xC0\xAF"), QByteArray("\xE0\x80\xAF"), QByteArray("\xED\xA0\x80"),
-                                  QByteArray("\xF4\x90\x80\x80"), QByteArray("abc\xD0"), QByteArray("\xE8 code")})
+    for (const QByteArray& bad :
+         {QByteArray("\xC0\xAF"), QByteArray("\xE0\x80\xAF"), QByteArray("\xED\xA0\x80"),
+          QByteArray("\xF4\x90\x80\x80"), QByteArray("abc\xD0"), QByteArray("\xE8 code")})
         EXPECT_FALSE(codes::isUtf8(bad)) << bad.toHex().toStdString();
 }

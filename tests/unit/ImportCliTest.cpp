@@ -27,13 +27,15 @@ TEST_F(ImportCli, PrintsKindHeadersAndRowsWithGs)
 {
     const testutil::RunResult r = import({"--inn", "7707083893", fx("plain_bracketed.txt")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QByteArray("kind\tCZ\n") +
-                         QStringLiteral("№\tКИ (код идентификации)\tКлюч\n").toUtf8() +
-                         "1\t0104600000000017215abcdef\t\x1d" "93ab12\n"
+    EXPECT_EQ(r.out, QByteArray("kind\tCZ\n") + QStringLiteral("№\tКИ (код идентификации)\tКлюч\n").toUtf8() +
+                         "1\t0104600000000017215abcdef\t\x1d"
+                         "93ab12\n"
                          "2\t0000770708389300000000001\t\n"
                          "3\t0460000000001752xYz9%\t1AbCd123\n"
                          "4\t04600000000017aBcDeFg\tHiJkLmNo\n"
-                         "5\t0104600000000017215ghijkl\t\x1d" "8005123456\x1d" "93zz99\n"
+                         "5\t0104600000000017215ghijkl\t\x1d"
+                         "8005123456\x1d"
+                         "93zz99\n"
                          "6\t0104600000000024215qwerty\t\n");
     EXPECT_TRUE(r.err.isEmpty());
 }
@@ -55,7 +57,8 @@ TEST_F(ImportCli, AccountExportAndRequisites)
     EXPECT_EQ(lines[1].split('\t').size(), 30);
     EXPECT_EQ(QString::fromUtf8(lines[1].split('\t')[16]), QStringLiteral("Статус"));
 
-    const testutil::RunResult req = import({"--filter", "5", fx("excel.csv"), "--requisites", fx("requisites.csv")});
+    const testutil::RunResult req =
+        import({"--filter", "5", fx("excel.csv"), "--requisites", fx("requisites.csv")});
     ASSERT_EQ(req.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(req.out.split('\n')[1]),
               QStringLiteral("№\tКИ (код идентификации)\t\tВес\tЦвет\tПартия"));

@@ -112,7 +112,8 @@ void TMarkirovka::ImportCodeFiles()
     codes::ImportedTable t;
     {
         BusyCursor busy;
-        t = codes::importCodeFiles(codes::readCodeFiles(chosen.files), filter, participantInn(), progressOf(*this));
+        t = codes::importCodeFiles(codes::readCodeFiles(chosen.files), filter, participantInn(),
+                                   progressOf(*this));
     }
     showImport(*this, t, chosen.files.first());
 }
