@@ -1,0 +1,48 @@
+#include "labels/ui/QtPrinters.h"
+
+#include "labels/LabelRenderer.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace labels {
+
+QStringList QtPrinters::names() const
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString QtPrinters::defaultName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+QString QtPrinters::print(const QString& printer, const LabelLayout& layout, const LabelSource& src, int firstPage,
+                          int lastPage)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+    if (info.isNull())
+        return QStringLiteral("Принтер \"") + printer + QStringLiteral("\" не найден");
+    QPrinter p(info, QPrinter::HighResolution);
+    p.setFullPage(true);
+    p.setCopyCount(1);
+    p.setDocName(QStringLiteral("Tarvenkol"));
+    return renderRun(p, layout, src, firstPage, lastPage);
+}
+
+namespace {
+Printers* g_installed = nullptr;
+}
+
+Printers& activePrinters()
+{
+    static QtPrinters system;
+    return g_installed ? *g_installed : system;
+}
+
+void installPrinters(Printers* printers)
+{
+    g_installed = printers;
+}
+
+} // namespace labels

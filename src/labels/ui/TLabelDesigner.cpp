@@ -1,0 +1,261 @@
+#include "labels/ui/TLabelDesigner.h"
+
+#include "labels/LabelRenderer.h"
+#include "labels/LabelTemplate.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace labels;
+
+namespace {
+
+QDoubleSpinBox* mm(QWidget* parent, const char* name, double max = 300)
+{
+    auto* s = new QDoubleSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(0, max);
+    s->setDecimals(1);
+    s->setSingleStep(0.5);
+    s->setSuffix(QStringLiteral(" мм"));
+    return s;
+}
+
+QString kindCaption(LabelObject::Kind k)
+{
+    switch (k) {
+    case LabelObject::Text: return QStringLiteral("Текст");
+    case LabelObject::Picture: return QStringLiteral("Рисунок");
+    case LabelObject::Barcode: return QStringLiteral("Штрих-код");
+    case LabelObject::Line: return QStringLiteral("Линия");
+    case LabelObject::Frame: return QStringLiteral("Рамка");
+    }
+    return {};
+}
+
+} // namespace
+
+TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_layout(std::move(layout)), m_sample(std::move(sample)), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("TLabelDesigner"));
+    setWindowTitle(QStringLiteral("Редактирование этикетки ") + m_layout.name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* lay = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    lbObjects = new QListWidget(this);
+    lbObjects->setObjectName(QStringLiteral("lbObjects"));
+    left->addWidget(lbObjects);
+    auto* adds = new QHBoxLayout;
+    const QList<QPair<int, QString>> kinds = {{LabelObject::Text, QStringLiteral("+ Текст")},
+                                              {LabelObject::Picture, QStringLiteral("+ Рисунок")},
+                                              {LabelObject::Barcode, QStringLiteral("+ Штрих-код")}};
+    for (const auto& [kind, caption] : kinds) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QStringLiteral("btnAdd%1").arg(kind));
+        connect(b, &QPushButton::clicked, this, [this, kind = kind] { addObject(kind); });
+        adds->addWidget(b);
+    }
+    left->addLayout(adds);
+    auto* del = new QPushButton(QStringLiteral("Удалить объект"), this);
+    del->setObjectName(QStringLiteral("btnDelete"));
+    connect(del, &QPushButton::clicked, this, &TLabelDesigner::deleteObject);
+    left->addWidget(del);
+    lay->addLayout(left);
+
+    auto* form = new QFormLayout;
+    edPageW = mm(this, "edPageW", 1000);
+    edPageH = mm(this, "edPageH", 1000);
+    edPageW->setValue(m_layout.page.width());
+    edPageH->setValue(m_layout.page.height());
+    form->addRow(QStringLiteral("Ширина страницы:"), edPageW);
+    form->addRow(QStringLiteral("Высота страницы:"), edPageH);
+    edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    form->addRow(QStringLiteral("Имя:"), edName);
+    edX = mm(this, "edX");
+    edY = mm(this, "edY");
+    edW = mm(this, "edW");
+    edH = mm(this, "edH");
+    form->addRow(QStringLiteral("Слева:"), edX);
+    form->addRow(QStringLiteral("Сверху:"), edY);
+    form->addRow(QStringLiteral("Ширина:"), edW);
+    form->addRow(QStringLiteral("Высота:"), edH);
+    edText = new QLineEdit(this);
+    edText->setObjectName(QStringLiteral("edText"));
+    edText->setToolTip(QStringLiteral("Переменные в квадратных скобках: [GTIN] [KM] [Nm] [Vid] [Prz] [INN] [User] [Ost] [Pr1]…"));
+    form->addRow(QStringLiteral("Текст:"), edText);
+    edFont = new QSpinBox(this);
+    edFont->setObjectName(QStringLiteral("edFont"));
+    edFont->setRange(1, 200);
+    form->addRow(QStringLiteral("Шрифт, пикселей:"), edFont);
+    cbBold = new QCheckBox(QStringLiteral("Жирный"), this);
+    cbBold->setObjectName(QStringLiteral("cbBold"));
+    cbFrame = new QCheckBox(QStringLiteral("Рамка"), this);
+    cbFrame->setObjectName(QStringLiteral("cbFrame"));
+    form->addRow(cbBold, cbFrame);
+    cbAlign = new QComboBox(this);
+    cbAlign->setObjectName(QStringLiteral("cbAlign"));
+    cbAlign->addItems({QStringLiteral("Слева"), QStringLiteral("По центру"), QStringLiteral("Справа")});
+    form->addRow(QStringLiteral("Выравнивание:"), cbAlign);
+    cbRotation = new QComboBox(this);
+    cbRotation->setObjectName(QStringLiteral("cbRotation"));
+    cbRotation->addItems({QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")});
+    form->addRow(QStringLiteral("Поворот:"), cbRotation);
+    cbSymbology = new QComboBox(this);
+    cbSymbology->setObjectName(QStringLiteral("cbSymbology"));
+    cbSymbology->addItems({QStringLiteral("EAN13"), QStringLiteral("Code39")});
+    form->addRow(QStringLiteral("Штрих-код:"), cbSymbology);
+    auto* buttons = new QHBoxLayout;
+    auto* applyButton = new QPushButton(QStringLiteral("Применить"), this);
+    applyButton->setObjectName(QStringLiteral("btnApply"));
+    auto* save = new QPushButton(QStringLiteral("Сохранить в файл..."), this);
+    save->setObjectName(QStringLiteral("btnSaveTemplate"));
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    buttons->addWidget(applyButton);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(form);
+    middle->addLayout(buttons);
+    lay->addLayout(middle);
+    imgLabel = new QLabel(this);
+    imgLabel->setObjectName(QStringLiteral("imgLabel"));
+    imgLabel->setMinimumSize(320, 240);
+    imgLabel->setAlignment(Qt::AlignCenter);
+    lay->addWidget(imgLabel, 1);
+
+    connect(lbObjects, &QListWidget::currentRowChanged, this, &TLabelDesigner::select);
+    for (QDoubleSpinBox* s : {edPageW, edPageH, edX, edY, edW, edH})
+        connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &TLabelDesigner::fromEditors);
+    connect(edName, &QLineEdit::textEdited, this, &TLabelDesigner::fromEditors);
+    connect(edText, &QLineEdit::textEdited, this, &TLabelDesigner::fromEditors);
+    connect(edFont, qOverload<int>(&QSpinBox::valueChanged), this, &TLabelDesigner::fromEditors);
+    for (QCheckBox* c : {cbBold, cbFrame})
+        connect(c, &QCheckBox::toggled, this, &TLabelDesigner::fromEditors);
+    for (QComboBox* c : {cbAlign, cbRotation, cbSymbology})
+        connect(c, qOverload<int>(&QComboBox::currentIndexChanged), this, &TLabelDesigner::fromEditors);
+    connect(applyButton, &QPushButton::clicked, this, &TLabelDesigner::apply);
+    connect(save, &QPushButton::clicked, this, &TLabelDesigner::saveAs);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    refresh();
+    lbObjects->setCurrentRow(m_layout.objects.isEmpty() ? -1 : 0);
+}
+
+void TLabelDesigner::refresh()
+{
+    const int current = lbObjects->currentRow();
+    m_loading = true;
+    lbObjects->clear();
+    for (const LabelObject& o : m_layout.objects)
+        lbObjects->addItem(kindCaption(o.kind) + QStringLiteral(" ") + o.name +
+                           (o.kind == LabelObject::Text ? QStringLiteral(": ") + o.text : QString()));
+    lbObjects->setCurrentRow(std::min(current, int(m_layout.objects.size()) - 1));
+    m_loading = false;
+    imgLabel->setPixmap(QPixmap::fromImage(renderPageImage(m_layout, m_sample, 0, m_layout.page.width() > 100 ? 60 : 288)));
+}
+
+void TLabelDesigner::select(int row)
+{
+    if (m_loading || row < 0 || row >= m_layout.objects.size())
+        return;
+    const LabelObject& o = m_layout.objects[row];
+    m_loading = true;
+    edName->setText(o.name);
+    edX->setValue(o.rect.x());
+    edY->setValue(o.rect.y());
+    edW->setValue(o.rect.width());
+    edH->setValue(o.rect.height());
+    edText->setText(o.text);
+    edFont->setValue(o.fontPx);
+    cbBold->setChecked(o.bold);
+    cbFrame->setChecked(o.frame);
+    cbAlign->setCurrentIndex(o.hAlign);
+    cbRotation->setCurrentIndex(cbRotation->findText(QString::number(o.rotation)));
+    cbSymbology->setCurrentText(o.symbology);
+    m_loading = false;
+}
+
+void TLabelDesigner::fromEditors()
+{
+    if (m_loading)
+        return;
+    m_layout.page = {edPageW->value(), edPageH->value()};
+    if (m_layout.columns == 1)
+        m_layout.cell = m_layout.page;
+    const int row = lbObjects->currentRow();
+    if (row >= 0 && row < m_layout.objects.size()) {
+        LabelObject& o = m_layout.objects[row];
+        o.name = edName->text();
+        o.rect = {edX->value(), edY->value(), edW->value(), edH->value()};
+        o.text = edText->text();
+        o.fontPx = edFont->value();
+        o.bold = cbBold->isChecked();
+        o.frame = cbFrame->isChecked();
+        o.hAlign = cbAlign->currentIndex();
+        o.rotation = cbRotation->currentText().toInt();
+        o.symbology = cbSymbology->currentText();
+    }
+    refresh();
+}
+
+void TLabelDesigner::addObject(int kind)
+{
+    LabelObject o;
+    o.kind = LabelObject::Kind(kind);
+    o.rect = {1, 1, std::min(20.0, m_layout.cell.width() - 1), kind == LabelObject::Text ? 4.0 : std::min(12.0, m_layout.cell.height() - 1)};
+    if (kind == LabelObject::Text) {
+        o.name = QStringLiteral("Memo%1").arg(m_layout.objects.size() + 1);
+        o.text = QStringLiteral("[GTIN]");
+    } else if (kind == LabelObject::Picture) {
+        o.name = m_layout.find(QStringLiteral("Picture1")) ? QStringLiteral("Picture2") : QStringLiteral("Picture1");
+    } else {
+        o.name = QStringLiteral("BarCode1");
+    }
+    m_layout.objects << o;
+    refresh();
+    lbObjects->setCurrentRow(int(m_layout.objects.size()) - 1);
+}
+
+void TLabelDesigner::deleteObject()
+{
+    const int row = lbObjects->currentRow();
+    if (row < 0 || row >= m_layout.objects.size())
+        return;
+    m_layout.objects.removeAt(row);
+    refresh();
+    select(lbObjects->currentRow());
+}
+
+void TLabelDesigner::apply()
+{
+    if (applied)
+        applied(m_layout);
+}
+
+void TLabelDesigner::saveAs()
+{
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Сохранить макет этикетки");
+    spec.filter = QStringLiteral("Файлы макетов этикеток (*.fr3)|*.fr3");
+    spec.defaultExt = QStringLiteral("fr3");
+    spec.proposedName = savePath;
+    const QString path = m_dialogs.saveFile(spec);
+    if (path.isEmpty())
+        return;
+    const QString error = saveTemplate(path, m_layout);
+    if (!error.isEmpty())
+        m_dialogs.error(error);
+    else
+        apply();
+}

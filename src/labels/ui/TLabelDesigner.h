@@ -1,0 +1,62 @@
+#pragma once
+#include "labels/LabelLayout.h"
+#include "labels/LabelSource.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class Dialogs;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+
+// The label designer: objects of a layout placed and sized in millimetres, their properties
+// edited, the label drawn with the current row, and the result kept for this session or
+// saved as a template file.
+class TLabelDesigner : public QDialog
+{
+    Q_OBJECT
+public:
+    TLabelDesigner(labels::LabelLayout layout, labels::LabelSource sample, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    const labels::LabelLayout& layout() const { return m_layout; }
+    QString savePath; // proposed file of "Сохранить"
+    std::function<void(const labels::LabelLayout&)> applied;
+
+public slots:
+    void addObject(int kind);
+    void deleteObject();
+    void apply();
+    void saveAs();
+
+private:
+    void select(int row);
+    void fromEditors();
+    void refresh();
+
+    labels::LabelLayout m_layout;
+    labels::LabelSource m_sample;
+    Dialogs& m_dialogs;
+    bool m_loading = false;
+    QListWidget* lbObjects;
+    QDoubleSpinBox* edPageW;
+    QDoubleSpinBox* edPageH;
+    QDoubleSpinBox* edX;
+    QDoubleSpinBox* edY;
+    QDoubleSpinBox* edW;
+    QDoubleSpinBox* edH;
+    QLineEdit* edName;
+    QLineEdit* edText;
+    QSpinBox* edFont;
+    QCheckBox* cbBold;
+    QCheckBox* cbFrame;
+    QComboBox* cbAlign;
+    QComboBox* cbRotation;
+    QComboBox* cbSymbology;
+    QLabel* imgLabel;
+};

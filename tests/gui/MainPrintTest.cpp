@@ -1,0 +1,204 @@
+#include "support/MainWindowFixture.h"
+
+#include "codes/CodeRules.h"
+#include "labels/LabelLayout.h"
+#include "labels/LabelTemplate.h"
+#include "labels/Printers.h"
+#include "labels/ui/LabelPrintController.h"
+#include "labels/ui/QtPrinters.h"
+#include "labels/ui/TLabelPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <ZXing/DecodeHints.h>
+#include <ZXing/ReadBarcode.h>
+#include <poppler-qt6.h>
+
+namespace {
+
+const QString G(codes::GS);
+const QString kBlockId = QStringLiteral("0104601234567893") + QStringLiteral("21") + QStringLiteral("AbC!x+z");
+const QString kBlockKey = G + QStringLiteral("8005123456") + G + QStringLiteral("93dGx4");
+const QString kPackId = QStringLiteral("04601234567893") + QStringLiteral("XyZ-123");
+const QString kPackKey = QStringLiteral("AB12cd34");
+
+QString toQString(const std::wstring& t) { return QString::fromStdWString(t); }
+
+// Every page of a PDF rendered back to pixels and its DataMatrix read.
+QStringList readPdf(const QString& path)
+{
+    QStringList out;
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(path));
+    if (!doc)
+        return out;
+    for (int p = 0; p < doc->numPages(); ++p) {
+        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))->renderToImage(600, 600)
+                               .convertToFormat(QImage::Format_Grayscale8);
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
+        const ZXing::Result r = ZXing::ReadBarcode(
+            ZXing::ImageView(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
+            hints);
+        out << (r.isValid() ? toQString(r.text()) : QString());
+    }
+    return out;
+}
+
+class MainPrintTest : public MainWindowTest
+{
+protected:
+    QTemporaryDir out;
+    std::unique_ptr<labels::PdfPrinters> printers;
+
+    void SetUp() override
+    {
+        printers = std::make_unique<labels::PdfPrinters>(out.path());
+        labels::installPrinters(printers.get());
+    }
+    void TearDown() override { labels::installPrinters(nullptr); }
+
+    void directPrint(int layout, const QString& first = QStringLiteral("1"), const QString& last = QStringLiteral("99"))
+    {
+        find<QComboBox>("cbRazm")->setCurrentIndex(layout);
+        find<QCheckBox>("cbView")->setChecked(false);
+        find<QLineEdit>("edN")->setText(first);
+        find<QLineEdit>("edK")->setText(last);
+        find<QPushButton>("btnPrint")->click();
+    }
+    void fillRows(int n)
+    {
+        QList<QPair<QString, QString>> codes;
+        for (int i = 0; i < n; ++i)
+            codes.append({kBlockId, kBlockKey});
+        fill(codes);
+    }
+};
+
+} // namespace
+
+TEST_F(MainPrintTest, PrintsEveryRowWithItsFullCodeAndStoresTheSettings)
+{
+    open();
+    fill({{kBlockId, kBlockKey}, {kPackId, kPackKey}, {kBlockId, kBlockKey}});
+    find<QCheckBox>("cbTail")->setChecked(true);
+    directPrint(2);
+    ASSERT_EQ(printers->jobs.size(), 1) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(find<QCheckBox>("cbTail")->isChecked()) << "printing turns the crypto-tail option off";
+    EXPECT_EQ(readPdf(printers->jobs[0].file),
+              (QStringList{kBlockId + kBlockKey, kPackId + kPackKey, kBlockId + kBlockKey}));
+    EXPECT_EQ(ini().readString("Lembrovitsa", "TipLabel"), QStringLiteral("2"));
+    EXPECT_EQ(ini().readString("Lembrovitsa", "Preview"), QStringLiteral("0"));
+    EXPECT_EQ(ini().readString("Lembrovitsa", "PrintStop"), QStringLiteral("99"));
+
+    // The page range goes to the printer as it is.
+    directPrint(2, QStringLiteral("2"), QStringLiteral("2"));
+    ASSERT_EQ(printers->jobs.size(), 2);
+    EXPECT_EQ(readPdf(printers->jobs[1].file), QStringList{kPackId + kPackKey});
+}
+
+TEST_F(MainPrintTest, NumberingStartsFromTheFirstNumberField)
+{
+    open();
+    fillRows(3);
+    find<QCheckBox>("cbNom")->setChecked(true);
+    find<QLineEdit>("edFirstNMB")->setText(QStringLiteral("100"));
+    directPrint(0);
+    EXPECT_EQ(w->table().cell(2, 0), QStringLiteral("102"));
+    find<QCheckBox>("cbNom")->setChecked(false);
+    EXPECT_EQ(find<QCheckBox>("cbNom")->text(), QStringLiteral("Печатать номер этикетки"));
+}
+
+TEST_F(MainPrintTest, LargeTablesAskBeforePrinting)
+{
+    open();
+    fillRows(6000);
+    directPrint(2, QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "6000 rows print without a question";
+    EXPECT_EQ(printers->jobs.size(), 1);
+
+    fillRows(6001);
+    dialogs.queueAnswer(Answer::Cancel);
+    directPrint(2, QStringLiteral("1"), QStringLiteral("1"));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Количество кодов в таблице 6001\r\n")));
+    EXPECT_EQ(printers->jobs.size(), 1) << "cancel ends the run";
+
+    // With a file loaded the question offers to split it; No goes on printing.
+    w->setLoadedFile(QStringLiteral("Загружен файл: "), dir.filePath(QStringLiteral("codes.csv")));
+    dialogs.queueAnswer(Answer::No);
+    directPrint(2, QStringLiteral("1"), QStringLiteral("1"));
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[1].title, QStringLiteral("Предупреждение о большом файле"));
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("Вы выбрали файл с 6001 кодами маркировки")));
+    EXPECT_EQ(printers->jobs.size(), 2);
+}
+
+TEST_F(MainPrintTest, InvalidCodesStopThePrint)
+{
+    open();
+    fill({{kBlockId, kBlockKey}, {QStringLiteral("04601234567893XyZ-123"), QStringLiteral("AB12cd3")}});
+    directPrint(2);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("В кодах  2,  обнаружены ошибки")));
+    EXPECT_TRUE(printers->jobs.isEmpty());
+}
+
+TEST_F(MainPrintTest, OneLabelPrintAndPreview)
+{
+    open();
+    fill({{kBlockId, kBlockKey}, {kPackId, kPackKey}});
+    find<QComboBox>("cbRazm")->setCurrentIndex(1);
+    find<QCheckBox>("cbView")->setChecked(false);
+    auto* grid = find<QTableView>("sgKod");
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    act("nPrintOne")->trigger();
+    ASSERT_EQ(printers->jobs.size(), 1);
+    EXPECT_EQ(readPdf(printers->jobs[0].file), QStringList{kPackId + kPackKey});
+
+    find<QCheckBox>("cbView")->setChecked(true);
+    find<QComboBox>("cbRazm")->setCurrentIndex(4);
+    find<QPushButton>("btnPrint")->click();
+    auto* controller = w->findChild<LabelPrintController*>();
+    ASSERT_TRUE(controller && controller->lastPreview);
+    EXPECT_EQ(controller->lastPreview->pageCount(), 1) << "two labels on one A4 sheet";
+    EXPECT_EQ(printers->jobs.size(), 1) << "the preview prints nothing by itself";
+    controller->lastPreview->close();
+}
+
+TEST_F(MainPrintTest, TemplatesOfTheFolderReplaceTheLayoutList)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("Шаблоны"));
+    const QString good = AppPaths(dir.path()).templatesDir() + QStringLiteral("/Мой.fr3");
+    ASSERT_EQ(labels::saveTemplate(good, labels::builtinLayout(2)), QString());
+    {
+        QFile bad(AppPaths(dir.path()).templatesDir() + QStringLiteral("/Битый.fr3"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("<TfrxReport><TfrxReportPage PaperWidth=");
+    }
+    open();
+    auto* razm = find<QComboBox>("cbRazm");
+    QStringList items;
+    for (int i = 0; i < razm->count(); ++i)
+        items << razm->itemText(i);
+    items.sort();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Битый"), QStringLiteral("Мой")}));
+    EXPECT_TRUE(find<QWidget>("pEAN13")->isVisibleTo(w.get()));
+    fill({{kBlockId, kBlockKey}});
+    find<QCheckBox>("cbView")->setChecked(false);
+    razm->setCurrentIndex(razm->findText(QStringLiteral("Битый")));
+    find<QPushButton>("btnPrint")->click();
+    EXPECT_TRUE(printers->jobs.isEmpty());
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().kind, MessageKind::Error);
+
+    razm->setCurrentIndex(razm->findText(QStringLiteral("Мой")));
+    find<QPushButton>("btnPrint")->click();
+    ASSERT_EQ(printers->jobs.size(), 1);
+    EXPECT_EQ(readPdf(printers->jobs[0].file), QStringList{kBlockId + kBlockKey});
+    EXPECT_EQ(QFileInfo(ini().readString("Lembrovitsa", "Path")).fileName(), QStringLiteral("Мой.fr3"));
+}
