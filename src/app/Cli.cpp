@@ -4,6 +4,7 @@
 
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
+#include "app/CliLabels.h"
 #include "app/CliSign.h"
 #include "codes/CodeRules.h"
 
@@ -17,6 +18,7 @@ const QList<CliVerb>& cliVerbs()
         {"crpt", "crpt FILE", runCrpt},
         {"certs", "certs", runCerts},
         {"sign", "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)", runSign},
+        {"labels", "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites FILE] [--range A-B] --pdf OUT.pdf CODEFILE", runLabels},
     };
     return verbs;
 }

@@ -109,9 +109,6 @@ LabelPrintController::LabelPrintController(Host host, QObject* parent) : QObject
     connect(cbView, &QCheckBox::toggled, this, previewShown);
     connect(cbOstatki, &QCheckBox::toggled, pOstatki, &QWidget::setVisible);
     pOstatki->setVisible(cbOstatki->isChecked());
-    const EanSettings ean = EanSettings::read(iniOf(m_host.paths), m_host.inn ? m_host.inn() : QString());
-    m_eanMode = ean.mode;
-    m_eanColumn = ean.column;
 }
 
 void LabelPrintController::buildExtraControls()
@@ -170,6 +167,10 @@ void LabelPrintController::readSettings()
     cbCZ->setChecked(s.printCz);
     cbNom->setChecked(s.printNom);
     cbView->setChecked(s.preview);
+    // The EAN mode of the session: the participant's, known once the INN is read.
+    const EanSettings ean = EanSettings::read(iniOf(m_host.paths), m_host.inn ? m_host.inn() : QString());
+    m_eanMode = ean.mode;
+    m_eanColumn = ean.column;
     layoutChanged();
 }
 

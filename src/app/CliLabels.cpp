@@ -1,0 +1,101 @@
+// `tarvenkol labels`: a label run from a code file to a PDF, through the same label engine
+// and the same checks as the print tab.
+#include "app/CliLabels.h"
+
+#include "codes/CodeImport.h"
+#include "codes/CodeTable.h"
+#include "core/IniFile.h"
+#include "labels/LabelLayout.h"
+#include "labels/LabelRenderer.h"
+#include "labels/LabelTemplate.h"
+#include "labels/PrintSettings.h"
+
+int runLabels(CliContext& ctx)
+{
+    const IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
+    labels::LabelOptions opt;
+    opt.inn = ini.readString(QStringLiteral("Ovner"), QStringLiteral("INN")).trimmed();
+    opt.company = ini.readString(QStringLiteral("Ovner"), QStringLiteral("User"));
+    opt.numbering = false;
+    int layoutIndex = 0;
+    int firstNumber = 1;
+    int firstPage = 1, lastPage = INT_MAX;
+    QString templ, requisites, pdf, file;
+    for (int i = 0; i < ctx.args.size(); ++i) {
+        const QString& a = ctx.args[i];
+        const bool hasValue = i + 1 < ctx.args.size();
+        bool ok = true;
+        if (a == QLatin1String("--layout") && hasValue) {
+            layoutIndex = ctx.args[++i].toInt(&ok);
+            if (!ok || layoutIndex < 0 || layoutIndex > 5)
+                return ctx.fail(QStringLiteral("Номер макета должен быть от 0 до 5"));
+        } else if (a == QLatin1String("--template") && hasValue) {
+            templ = ctx.args[++i];
+        } else if (a == QLatin1String("--numbering") && hasValue) {
+            firstNumber = ctx.args[++i].toInt(&ok);
+            opt.numbering = true;
+            if (!ok)
+                firstNumber = 1;
+        } else if (a == QLatin1String("--vid") && hasValue) {
+            opt.vid = ctx.args[++i];
+        } else if (a == QLatin1String("--prz") && hasValue) {
+            opt.prz = ctx.args[++i];
+        } else if (a == QLatin1String("--requisites") && hasValue) {
+            requisites = ctx.args[++i];
+        } else if (a == QLatin1String("--range") && hasValue) {
+            const QStringList parts = ctx.args[++i].split(QLatin1Char('-'));
+            bool ok2 = false;
+            if (parts.size() == 2) {
+                firstPage = parts[0].toInt(&ok);
+                lastPage = parts[1].toInt(&ok2);
+            }
+            if (!ok || !ok2 || firstPage < 1 || lastPage < firstPage)
+                return ctx.fail(QStringLiteral("Диапазон печати задается как A-B"));
+        } else if (a == QLatin1String("--pdf") && hasValue) {
+            pdf = ctx.args[++i];
+        } else if (a == QLatin1String("--printer")) {
+            return ctx.fail(QStringLiteral("Печать на принтер выполняется из окна программы; укажите --pdf"));
+        } else {
+            file = a;
+        }
+    }
+    if (file.isEmpty())
+        return ctx.fail(QStringLiteral("Не указан файл с кодами маркировки"));
+    if (pdf.isEmpty())
+        return ctx.fail(QStringLiteral("Не указан файл PDF (--pdf)"));
+
+    codes::ImportedTable imported =
+        codes::importCodeFiles(codes::readCodeFiles({file}), codes::CodeFileFilter(1), opt.inn);
+    if (!imported.ok)
+        return ctx.fail(imported.error);
+    CodeTable table;
+    codes::applyImport(table, imported);
+    codes::applyAfterFit(table, imported);
+    if (!requisites.isEmpty() && !codes::addLabelRequisites(table, requisites))
+        return ctx.fail(codes::kMsgRequisitesUnreadable);
+    for (int r = 0; r < table.rowCount(); ++r)
+        table.setCell(r, 0, QString::number(firstNumber + r));
+
+    const QList<int> bad = labels::unprintableRows(table.rows());
+    if (!bad.isEmpty())
+        return ctx.fail(labels::printImpossibleText(bad).trimmed());
+
+    labels::LabelLayout layout = labels::builtinLayout(layoutIndex);
+    if (!templ.isEmpty()) {
+        const labels::TemplateResult t = labels::loadTemplate(templ);
+        if (!t.ok)
+            return ctx.fail(t.error);
+        for (const QString& w : t.warnings)
+            ctx.err += w.toUtf8() + '\n';
+        layout = t.layout;
+        opt.userLayout = true;
+    }
+    const labels::LabelSource source(table.rows(), opt);
+    const QString error = labels::writePdf(pdf, layout, source, firstPage, lastPage);
+    if (!error.isEmpty())
+        return ctx.fail(error);
+    ctx.print(QStringLiteral("Этикеток: %1, страниц: %2")
+                  .arg(source.count())
+                  .arg(std::min(lastPage, labels::pageCount(layout, source.count())) - firstPage + 1));
+    return 0;
+}
