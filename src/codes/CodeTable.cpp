@@ -283,7 +283,8 @@ QString CodeTable::checkTailSeparators()
     QString list;
     for (int r = 0; r < m_rows.size(); ++r) {
         const QString key = m_rows[r].value(Key);
-        if (key.size() > 8 && !(key[0] == codes::GS && key[11] == codes::GS)) {
+        const bool separated = key.size() > 11 && key[0] == codes::GS && key[11] == codes::GS;
+        if (key.size() > 8 && !separated) {
             setCell(r, Status, QStringLiteral("ERROR"));
             list += QString::number(r + 1) + QLatin1String(", ");
         }

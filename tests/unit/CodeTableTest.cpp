@@ -142,4 +142,8 @@ TEST(CodeTable, ChecksMarkErrorRows)
     CodeTable k;
     k.setRows(t.rows());
     EXPECT_EQ(k.checkTailSeparators(), "2, 4, ");
+    // A short key that starts with GS has no 12th place to look at.
+    CodeTable shortKey;
+    shortKey.setRows({{"", "ABC", gs + "80051234"}, {"", "ABC", gs + "8005123456"}});
+    EXPECT_EQ(shortKey.checkTailSeparators(), "1, 2, ");
 }

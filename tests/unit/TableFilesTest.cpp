@@ -85,7 +85,8 @@ TEST(TableText, PrintsKindHeadersAndRows)
     EXPECT_EQ(codes::tableAsText(t), QByteArray("kind\tCZ\n№\tКИ (код идентификации)\tКлюч\n").replace("№", "№"));
     t.setKind("TACK");
     t.setRows({{"", "A", QString(codes::GS) + "93x"}});
-    EXPECT_EQ(codes::tableAsText(t), QStringLiteral("kind\tTACK\n№\tКИ (код идентификации)\tКлюч\n1\tA\x1D" "93x\n").toUtf8());
+    EXPECT_EQ(QString::fromUtf8(codes::tableAsText(t)).toStdString(),
+              QStringLiteral("kind\tTACK\n№\tКИ (код идентификации)\tКлюч\n1\tA\t\x1D" "93x\n").toStdString());
 }
 
 TEST(Barcode, Gs1DataBecomesBracketedAis)
