@@ -19,7 +19,7 @@ PACKAGES=(
   zlib1g-dev
   # tests, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-openpyxl xvfb dmtx-utils poppler-utils
+  python3 python3-openpyxl xvfb dmtx-utils poppler-utils zint
   # fonts the table and the labels are measured with
   fonts-liberation fonts-dejavu-core
 )

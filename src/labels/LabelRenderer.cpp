@@ -27,23 +27,30 @@ QRectF px(const QRectF& mm)
 // Modules as filled rectangles, runs of a row merged, so the symbol stays vector on PDF.
 void drawModules(QPainter& p, const QImage& modules, const QRectF& target)
 {
-    const double mw = target.width() / modules.width();
-    const double mh = target.height() / modules.height();
-    QPainterPath path;
-    for (int y = 0; y < modules.height(); ++y) {
+    const QImage img = modules.format() == QImage::Format_RGB32 ? modules : modules.convertToFormat(QImage::Format_RGB32);
+    const double mw = target.width() / img.width();
+    const double mh = target.height() / img.height();
+    QVector<QRectF> rects;
+    rects.reserve(img.width() * img.height() / 4);
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         int x = 0;
-        while (x < modules.width()) {
-            if (qGray(modules.pixel(x, y)) >= 128) {
+        while (x < img.width()) {
+            if (qGreen(line[x]) >= 128) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < modules.width() && qGray(modules.pixel(x, y)) < 128)
+            while (x < img.width() && qGreen(line[x]) < 128)
                 ++x;
-            path.addRect(QRectF(target.x() + start * mw, target.y() + y * mh, (x - start) * mw, mh));
+            rects.append(QRectF(target.x() + start * mw, target.y() + y * mh, (x - start) * mw, mh));
         }
     }
-    p.fillPath(path, Qt::black);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRects(rects.constData(), int(rects.size()));
+    p.restore();
 }
 
 void drawText(QPainter& p, const LabelObject& o, const QString& text)
