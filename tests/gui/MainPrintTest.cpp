@@ -8,6 +8,7 @@
 #include "labels/ui/QtPrinters.h"
 #include "labels/ui/TLabelPreview.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -201,4 +202,107 @@ TEST_F(MainPrintTest, TemplatesOfTheFolderReplaceTheLayoutList)
     ASSERT_EQ(printers->jobs.size(), 1);
     EXPECT_EQ(readPdf(printers->jobs[0].file), QStringList{kBlockId + kBlockKey});
     EXPECT_EQ(QFileInfo(ini().readString("Lembrovitsa", "Path")).fileName(), QStringLiteral("Мой.fr3"));
+}
+
+TEST_F(MainPrintTest, SettingsComeBackAtStartUp)
+{
+    IniFile cfg = ini();
+    cfg.writeString("Lembrovitsa", "TipLabel", "6");
+    cfg.writeString("Lembrovitsa", "Purpose", "Сигареты");
+    cfg.writeString("Lembrovitsa", "PrintStart", "");
+    cfg.writeString("Lembrovitsa", "PrintNom", "0");
+    cfg.writeString("Lembrovitsa", "Preview", "0");
+    open();
+    EXPECT_EQ(find<QComboBox>("cbRazm")->currentIndex(), 6);
+    EXPECT_TRUE(find<QWidget>("pEAN13")->isVisibleTo(w.get())) << "the EAN panel belongs to the user layout";
+    EXPECT_EQ(find<QComboBox>("cbGender")->currentText(), QStringLiteral("Сигареты"));
+    EXPECT_EQ(find<QLineEdit>("edN")->text(), QStringLiteral("1"));
+    EXPECT_FALSE(find<QCheckBox>("cbNom")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("cbView")->isChecked());
+    find<QComboBox>("cbRazm")->setCurrentIndex(2);
+    EXPECT_FALSE(find<QWidget>("pEAN13")->isVisibleTo(w.get()));
+}
+
+TEST_F(MainPrintTest, CountedEanMovesOnPerLabelAndIsStoredForTheNextRun)
+{
+    const QString inn = QStringLiteral("7707083893");
+    IniFile cfg = ini();
+    cfg.writeString("Ovner", "INN", inn);
+    cfg.writeString(inn, "PriznakEAN", "2");
+    cfg.writeString(inn, "EAN13", "2000000000015");
+    // A user template with an EAN-13 barcode object.
+    labels::LabelLayout user = labels::builtinLayout(labels::kUserLayout);
+    for (labels::LabelObject& o : user.objects)
+        if (o.name == QLatin1String("BarCode1"))
+            o.symbology = QStringLiteral("EAN13");
+    const QString templ = dir.filePath(QStringLiteral("user.fr3"));
+    ASSERT_EQ(labels::saveTemplate(templ, user), QString());
+    cfg.writeString("Lembrovitsa", "Path", templ);
+    open();
+    fillRows(3);
+    find<QCheckBox>("cbEAN13")->setChecked(true);
+    directPrint(labels::kUserLayout);
+    ASSERT_EQ(printers->jobs.size(), 1) << dialogs.lastText().toStdString();
+    EXPECT_EQ(find<QLineEdit>("edEan13")->text(), QStringLiteral("2000000000039")) << "the third label's EAN";
+    EXPECT_EQ(ini().readString(inn, "EAN13"), QStringLiteral("2000000000046"));
+}
+
+TEST_F(MainPrintTest, EanSettingsWindowComposesChecksAndSaves)
+{
+    open();
+    fill({{kBlockId, kBlockKey}});
+    w->table().setCell(0, 3, QStringLiteral("460123456789")); // 12 characters
+    whenModal([this](QWidget* form) {
+        auto* prefix = form->findChild<QComboBox*>("cbPrefix");
+        auto* serial = form->findChild<QLineEdit*>("edSerial");
+        prefix->setCurrentText(QStringLiteral("20"));
+        serial->setText(QStringLiteral("1"));
+        EXPECT_EQ(form->findChild<QLineEdit*>("edEan")->text(), QStringLiteral("2000000000015"));
+        form->findChild<QAbstractButton*>("rbEan3")->click();
+        auto* column = form->findChild<QComboBox*>("cbColumn");
+        EXPECT_TRUE(column->isVisibleTo(form));
+        QMetaObject::invokeMethod(column, "activated", Q_ARG(int, 3));
+        EXPECT_EQ(column->currentIndex(), -1) << "a 12-character column is refused";
+        form->findChild<QAbstractButton*>("rbEan2")->click();
+        form->findChild<QAbstractButton*>("btnSave")->click();
+    });
+    find<QAbstractButton>("sbEANParam")->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Не все данные в выбранной Вами колонке равны 13 символам")));
+    EXPECT_EQ(find<QLineEdit>("edEan13")->text(), QStringLiteral("2000000000015"));
+    EXPECT_EQ(ini().readString("Lembrovitsa", "EAN13"), QStringLiteral("2000000000015"));
+    EXPECT_EQ(ini().readString("Lembrovitsa", "PriznakEAN"), QStringLiteral("2"));
+}
+
+TEST_F(MainPrintTest, DataMatrixPictureAndDesigner)
+{
+    open();
+    fill({{kBlockId, kBlockKey}});
+    auto* grid = find<QTableView>("sgKod");
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    const QString bmp = dir.filePath(QStringLiteral("code"));
+    dialogs.queueSave(bmp);
+    find<QAbstractButton>("SpeedButton5")->click();
+    QImage saved(bmp + QStringLiteral(".bmp"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(720, 720));
+
+    // The designer changes a built-in layout for this session; its template reads back.
+    find<QComboBox>("cbRazm")->setCurrentIndex(2);
+    find<QAbstractButton>("sbEditLayout")->click();
+    auto* designer = w->findChild<QDialog*>("TLabelDesigner");
+    ASSERT_TRUE(designer);
+    designer->findChild<QAbstractButton*>("btnAdd0")->click();
+    designer->findChild<QLineEdit*>("edText")->setText(QStringLiteral("[INN]"));
+    emit designer->findChild<QLineEdit*>("edText")->textEdited(QStringLiteral("[INN]"));
+    designer->findChild<QAbstractButton*>("btnApply")->click();
+    auto* controller = w->findChild<LabelPrintController*>();
+    EXPECT_EQ(controller->builtin(2).objects.last().text, QStringLiteral("[INN]"));
+    const QString path = dir.filePath(QStringLiteral("designed.fr3"));
+    dialogs.queueSave(path);
+    designer->findChild<QAbstractButton*>("btnSaveTemplate")->click();
+    const labels::TemplateResult back = labels::loadTemplate(path);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.layout.objects.size(), controller->builtin(2).objects.size());
+    designer->close();
 }

@@ -202,18 +202,23 @@ void LabelPrintController::rebuildLayouts()
     const QStringList files = dir.exists() ? dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::NoSort) : QStringList();
     const QSignalBlocker block(cbRazm);
     const int before = cbRazm->currentIndex();
+    const QString beforeText = cbRazm->currentText();
+    const bool wasTemplateMode = m_templateMode;
     cbRazm->clear();
     m_templateMode = !files.isEmpty();
     if (!m_templateMode) {
         cbRazm->addItems(builtinCaptions());
-        cbRazm->setCurrentIndex(before >= 0 && before < kBuiltinCount
+        cbRazm->setCurrentIndex(!wasTemplateMode && before >= 0 && before < kBuiltinCount
                                     ? before
                                     : PrintSettings::read(iniOf(m_host.paths)).tipLabel);
     } else {
         for (const QString& f : files)
             cbRazm->addItem(QFileInfo(f).completeBaseName());
-        const QString stored = QFileInfo(PrintSettings::read(iniOf(m_host.paths)).path).completeBaseName();
-        const int i = cbRazm->findText(stored);
+        // Activation rebuilds the list: a template chosen since then stays chosen.
+        const QString stored = wasTemplateMode ? beforeText : QFileInfo(PrintSettings::read(iniOf(m_host.paths)).path).completeBaseName();
+        int i = cbRazm->findText(stored);
+        if (i < 0)
+            i = cbRazm->findText(QFileInfo(PrintSettings::read(iniOf(m_host.paths)).path).completeBaseName());
         cbRazm->setCurrentIndex(i >= 0 ? i : 0);
     }
     layoutChanged();
