@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QPageSize>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -141,10 +142,15 @@ void drawLogo(QPainter& p, const LabelObject& o)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r, r.height() / 4, r.height() / 4);
     QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, int(r.height() * 0.45)));
+    const QString caption = QStringLiteral("ЧЕСТНЫЙ ЗНАК");
+    int size = std::max(1, int(r.height() * 0.45));
     f.setBold(true);
+    f.setPixelSize(size);
+    // Shrink the caption until it fits inside the frame.
+    while (size > 1 && QFontMetricsF(f).horizontalAdvance(caption) > r.width() * 0.9)
+        f.setPixelSize(--size);
     p.setFont(f);
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("ЧЕСТНЫЙ ЗНАК"));
+    p.drawText(r, Qt::AlignCenter, caption);
     p.restore();
 }
 

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTableView>
+#include <QTest>
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ReadBarcode.h>
 #include <poppler-qt6.h>
@@ -295,9 +297,20 @@ TEST_F(MainPrintTest, DataMatrixPictureAndDesigner)
     designer->findChild<QAbstractButton*>("btnAdd0")->click();
     designer->findChild<QLineEdit*>("edText")->setText(QStringLiteral("[INN]"));
     emit designer->findChild<QLineEdit*>("edText")->textEdited(QStringLiteral("[INN]"));
+    // Dragging the new text on the label moves it by the same distance.
+    auto* img = designer->findChild<QLabel*>("imgLabel");
+    const QSize pic = img->pixmap().size();
+    const QPoint origin((img->width() - pic.width()) / 2, (img->height() - pic.height()) / 2);
+    const double pxPerMm = 288 / 25.4;
+    const QPoint grab = origin + QPoint(int(5 * pxPerMm), int(2 * pxPerMm)); // inside the 1,1 20x4 object
+    QTest::mousePress(img, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(img, grab + QPoint(int(10 * pxPerMm), int(15 * pxPerMm)));
+    QTest::mouseRelease(img, Qt::LeftButton, {}, grab + QPoint(int(10 * pxPerMm), int(15 * pxPerMm)));
     designer->findChild<QAbstractButton*>("btnApply")->click();
     auto* controller = w->findChild<LabelPrintController*>();
     EXPECT_EQ(controller->builtin(2).objects.last().text, QStringLiteral("[INN]"));
+    EXPECT_NEAR(controller->builtin(2).objects.last().rect.x(), 11, 0.2);
+    EXPECT_NEAR(controller->builtin(2).objects.last().rect.y(), 16, 0.2);
     const QString path = dir.filePath(QStringLiteral("designed.fr3"));
     dialogs.queueSave(path);
     designer->findChild<QAbstractButton*>("btnSaveTemplate")->click();

@@ -11,10 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace labels;
 
@@ -133,6 +137,7 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     imgLabel->setObjectName(QStringLiteral("imgLabel"));
     imgLabel->setMinimumSize(320, 240);
     imgLabel->setAlignment(Qt::AlignCenter);
+    imgLabel->installEventFilter(this);
     lay->addWidget(imgLabel, 1);
 
     connect(lbObjects, &QListWidget::currentRowChanged, this, &TLabelDesigner::select);
@@ -162,7 +167,64 @@ void TLabelDesigner::refresh()
                            (o.kind == LabelObject::Text ? QStringLiteral(": ") + o.text : QString()));
     lbObjects->setCurrentRow(std::min(current, int(m_layout.objects.size()) - 1));
     m_loading = false;
-    imgLabel->setPixmap(QPixmap::fromImage(renderPageImage(m_layout, m_sample, 0, m_layout.page.width() > 100 ? 60 : 288)));
+    imgLabel->setPixmap(QPixmap::fromImage(renderPageImage(m_layout, m_sample, 0, previewDpi())));
+}
+
+double TLabelDesigner::previewDpi() const
+{
+    return m_layout.page.width() > 100 ? 60 : 288;
+}
+
+QPointF TLabelDesigner::toMm(const QPoint& pos) const
+{
+    // The page picture is centred in the label.
+    const QSize pic = imgLabel->pixmap().size();
+    const QPointF origin((imgLabel->width() - pic.width()) / 2.0, (imgLabel->height() - pic.height()) / 2.0);
+    const double mmPerPx = 25.4 / previewDpi();
+    const QPointF onPage = (QPointF(pos) - origin) * mmPerPx;
+    return onPage - m_layout.cellOrigin(0);
+}
+
+bool TLabelDesigner::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != imgLabel)
+        return QDialog::eventFilter(watched, e);
+    if (e->type() == QEvent::MouseButtonPress) {
+        const QPointF at = toMm(static_cast<QMouseEvent*>(e)->position().toPoint());
+        m_dragging = -1;
+        for (int i = int(m_layout.objects.size()) - 1; i >= 0; --i) {
+            const QRectF r = m_layout.objects[i].rect;
+            const bool corner = QLineF(at, r.bottomRight()).length() < 1.5;
+            if (r.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at) || corner) {
+                m_dragging = i;
+                m_resizing = corner;
+                m_dragStart = at;
+                m_startRect = r;
+                lbObjects->setCurrentRow(i);
+                break;
+            }
+        }
+        return true;
+    }
+    if (e->type() == QEvent::MouseMove && m_dragging >= 0) {
+        const QPointF d = toMm(static_cast<QMouseEvent*>(e)->position().toPoint()) - m_dragStart;
+        // Whole tenths of a millimetre, as the property fields show them.
+        auto tenth = [](double v) { return std::round(v * 10) / 10; };
+        QRectF r = m_startRect;
+        if (m_resizing)
+            r.setSize(QSizeF(std::max(0.5, tenth(r.width() + d.x())), std::max(0.5, tenth(r.height() + d.y()))));
+        else
+            r.moveTopLeft(QPointF(std::max(0.0, tenth(r.x() + d.x())), std::max(0.0, tenth(r.y() + d.y()))));
+        m_layout.objects[m_dragging].rect = r;
+        select(m_dragging);
+        refresh();
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease) {
+        m_dragging = -1;
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TLabelDesigner::select(int row)

@@ -34,7 +34,14 @@ public slots:
     void apply();
     void saveAs();
 
+protected:
+    // Mouse on the label: press picks the object under it, dragging moves it; dragging its
+    // lower right corner resizes it.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    double previewDpi() const;
+    QPointF toMm(const QPoint& labelPos) const;
     void select(int row);
     void fromEditors();
     void refresh();
@@ -43,6 +50,10 @@ private:
     labels::LabelSource m_sample;
     Dialogs& m_dialogs;
     bool m_loading = false;
+    int m_dragging = -1;
+    bool m_resizing = false;
+    QPointF m_dragStart;
+    QRectF m_startRect;
     QListWidget* lbObjects;
     QDoubleSpinBox* edPageW;
     QDoubleSpinBox* edPageH;
