@@ -25,7 +25,7 @@ struct LabelObject
     int rotation = 0; // degrees, counter-clockwise: 0, 90, 180, 270
     bool frame = false;
     bool wordWrap = false;
-    QString symbology = QStringLiteral("EAN13"); // Barcode: EAN13 or Code39
+    QString symbology = QStringLiteral("EAN13"); // Barcode: EAN13, Code39 or Code128
 };
 
 struct LabelLayout

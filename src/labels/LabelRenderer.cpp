@@ -84,10 +84,11 @@ void drawText(QPainter& p, const LabelObject& o, const QString& text)
 
 // The bars of a linear symbol as one row of modules. Sampled on zint's top row: the guard
 // bars of EAN-13 reach below the others, so any lower row would miss the data bars.
-QImage linearModules(bool ean, const QString& value)
+QImage linearModules(int symbology, const QString& value)
 {
     std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
-    sym->symbology = ean ? BARCODE_EANX : BARCODE_CODE39;
+    const bool ean = symbology == BARCODE_EANX;
+    sym->symbology = symbology;
     sym->show_hrt = 0;
     sym->scale = 0.5f;
     const QByteArray data = (ean ? value.left(12) : value).toLatin1();
@@ -116,7 +117,8 @@ QImage linearModules(bool ean, const QString& value)
 void drawLinear(QPainter& p, const LabelObject& o, const QString& value)
 {
     const bool ean = o.symbology.compare(QLatin1String("EAN13"), Qt::CaseInsensitive) == 0;
-    const barcode::Symbol s{linearModules(ean, value), {}};
+    const bool code128 = o.symbology.compare(QLatin1String("Code128"), Qt::CaseInsensitive) == 0;
+    const barcode::Symbol s{linearModules(ean ? BARCODE_EANX : code128 ? BARCODE_CODE128 : BARCODE_CODE39, value), {}};
     if (!s.ok())
         return;
     const QRectF r = px(o.rect);

@@ -120,8 +120,11 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
         } else if (tag == QLatin1String("TfrxBarCodeView")) {
             o.kind = LabelObject::Barcode;
             const QString type = str(a, "BarType");
-            o.symbology = type.contains(QLatin1String("39")) ? QStringLiteral("Code39") : QStringLiteral("EAN13");
-            if (!type.isEmpty() && !type.contains(QLatin1String("39")) && !type.contains(QLatin1String("EAN13"), Qt::CaseInsensitive))
+            o.symbology = type.contains(QLatin1String("39"))    ? QStringLiteral("Code39")
+                          : type.contains(QLatin1String("128")) ? QStringLiteral("Code128")
+                                                                : QStringLiteral("EAN13");
+            if (!type.isEmpty() && !type.contains(QLatin1String("39")) && !type.contains(QLatin1String("128")) &&
+                !type.contains(QLatin1String("EAN13"), Qt::CaseInsensitive))
                 r.warnings << QStringLiteral("Штрих-код ") + o.name + QStringLiteral(" типа ") + type +
                                   QStringLiteral(" печатается как EAN-13");
             o.text = str(a, "Text");
@@ -237,7 +240,9 @@ QByteArray templateXml(const LabelLayout& l)
             w.writeAttribute(QStringLiteral("Text"), o.text);
         } else if (o.kind == LabelObject::Barcode) {
             w.writeAttribute(QStringLiteral("BarType"),
-                             o.symbology == QLatin1String("Code39") ? QStringLiteral("bcCode39") : QStringLiteral("bcCodeEAN13"));
+                             o.symbology == QLatin1String("Code39")    ? QStringLiteral("bcCode39")
+                             : o.symbology == QLatin1String("Code128") ? QStringLiteral("bcCode128")
+                                                                       : QStringLiteral("bcCodeEAN13"));
             w.writeAttribute(QStringLiteral("Text"), o.text);
         }
         w.writeEndElement();

@@ -319,3 +319,22 @@ TEST_F(MainPrintTest, DataMatrixPictureAndDesigner)
     EXPECT_EQ(back.layout.objects.size(), controller->builtin(2).objects.size());
     designer->close();
 }
+
+TEST_F(MainPrintTest, SsccPrintCarriesTheSsccWithItsAi)
+{
+    labels::LabelLayout sscc = labels::builtinLayout(labels::kUserLayout);
+    for (labels::LabelObject& o : sscc.objects)
+        if (o.name == QLatin1String("BarCode1"))
+            o.symbology = QStringLiteral("Code128");
+    const QString templ = dir.filePath(QStringLiteral("SSCC.fr3"));
+    ASSERT_EQ(labels::saveTemplate(templ, sscc), QString());
+    open();
+    find<QCheckBox>("cbView")->setChecked(false);
+    find<QLineEdit>("edK")->setText(QStringLiteral("1")); // the SSCC run prints every label
+    auto* controller = w->findChild<LabelPrintController*>();
+    ASSERT_TRUE(controller->printSscc({QStringLiteral("146012345678901234"), QStringLiteral("00146012345678901241")}, templ));
+    ASSERT_EQ(printers->jobs.size(), 1);
+    EXPECT_EQ(readPdf(printers->jobs[0].file),
+              (QStringList{QStringLiteral("00146012345678901234"), QStringLiteral("00146012345678901241")}));
+    EXPECT_FALSE(controller->printSscc({QStringLiteral("146012345678901234")}, dir.filePath(QStringLiteral("none.fr3"))));
+}

@@ -31,7 +31,6 @@ struct Read
 };
 
 QString toQString(const std::wstring& t) { return QString::fromStdWString(t); }
-QString toQString(const std::string& t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
 Read readSymbol(const QImage& image, ZXing::BarcodeFormat format = ZXing::BarcodeFormat::DataMatrix)
 {

@@ -300,13 +300,22 @@ void LabelPrintController::run(const QVector<QStringList>& rows, bool oneLabel)
     if (!layout)
         return;
     const LabelSource source(rows, options(user));
-    const bool counted = user && cbEAN13->isChecked() && m_eanMode == int(EanMode::Counted);
+    output(*layout, source, rows, oneLabel ? RunKind::OneLabel : RunKind::Table, user);
+}
+
+void LabelPrintController::output(const LabelLayout& layoutRef, const LabelSource& source, const QVector<QStringList>& rows,
+                                  RunKind kind, bool user)
+{
+    const std::optional<LabelLayout> layout = layoutRef;
+    const bool oneLabel = kind != RunKind::Table;
+    const bool counted = kind != RunKind::Sscc && user && cbEAN13->isChecked() && m_eanMode == int(EanMode::Counted);
     if (cbView->isChecked()) {
         if (!oneLabel && !user && cbRazm->currentIndex() == 5 && m_host.fetchNames &&
             (rows.size() < 1001 || m_host.dialogs->confirm(namesQuestion())))
             m_host.fetchNames();
         // Values of layout 5 may have changed with the names: take the rows again.
-        const LabelSource shown = oneLabel ? source : LabelSource(m_host.table->rows(), options(user));
+        const bool names = !oneLabel && !user && cbRazm->currentIndex() == 5 && m_host.fetchNames;
+        const LabelSource shown = names ? LabelSource(m_host.table->rows(), options(user)) : source;
         auto* preview = new TLabelPreview(*layout, shown, m_host.window);
         preview->resize(m_host.window->size());
         preview->print = [this](const LabelLayout& l, const LabelSource& s, int pages) {
@@ -316,7 +325,7 @@ void LabelPrintController::run(const QVector<QStringList>& rows, bool oneLabel)
         preview->show();
     } else {
         const int first = oneLabel ? 1 : pageNumber(edN);
-        const int last = oneLabel ? 1 : pageNumber(edK);
+        const int last = kind == RunKind::OneLabel ? 1 : kind == RunKind::Sscc ? INT_MAX : pageNumber(edK);
         const QString error = activePrinters().print(cbPrint->currentText(), *layout, source, first, last);
         if (!error.isEmpty())
             m_host.dialogs->error(error);
@@ -455,4 +464,19 @@ void LabelPrintController::OpenEanSettings()
         m_eanMode = form.mode();
         m_eanColumn = form.column();
     }
+}
+
+bool LabelPrintController::printSscc(const QStringList& codes, const QString& templatePath)
+{
+    const TemplateResult t = loadTemplate(templatePath);
+    if (!t.ok)
+        return false;
+    QVector<QStringList> rows;
+    for (const QString& c : codes)
+        rows.append({QString::number(rows.size() + 1), c.trimmed()});
+    LabelOptions o = options(true);
+    o.eanMode = EanMode::Sscc;
+    o.printEan = true;
+    output(t.layout, LabelSource(rows, o), rows, RunKind::Sscc, true);
+    return true;
 }

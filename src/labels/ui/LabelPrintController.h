@@ -55,6 +55,10 @@ public:
     void SaveDataMatrixPicture();
     void EditLayout();
     void OpenEanSettings();
+    // The SSCC print of the packing tab: one label per code with the given template, in the
+    // SSCC mode (the DataMatrix and BarCode1 carry "00" + the code). Preview or print as the
+    // tab says. Returns false when the template cannot be loaded; the caller says so.
+    bool printSscc(const QStringList& codes, const QString& templatePath);
 
     QPointer<TLabelPreview> lastPreview;
     labels::LabelLayout& builtin(int index) { return m_builtins[index]; }
@@ -69,6 +73,9 @@ private:
     std::optional<labels::LabelLayout> loadUserTemplate(const QString& path);
     QString chooseTemplate();
     void run(const QVector<QStringList>& rows, bool oneLabel);
+    enum class RunKind { Table, OneLabel, Sscc };
+    void output(const labels::LabelLayout& layout, const labels::LabelSource& source, const QVector<QStringList>& rows,
+                RunKind kind, bool user);
 
     Host m_host;
     QList<labels::LabelLayout> m_builtins;

@@ -118,7 +118,7 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     form->addRow(QStringLiteral("Поворот:"), cbRotation);
     cbSymbology = new QComboBox(this);
     cbSymbology->setObjectName(QStringLiteral("cbSymbology"));
-    cbSymbology->addItems({QStringLiteral("EAN13"), QStringLiteral("Code39")});
+    cbSymbology->addItems({QStringLiteral("EAN13"), QStringLiteral("Code39"), QStringLiteral("Code128")});
     form->addRow(QStringLiteral("Штрих-код:"), cbSymbology);
     auto* buttons = new QHBoxLayout;
     auto* applyButton = new QPushButton(QStringLiteral("Применить"), this);
