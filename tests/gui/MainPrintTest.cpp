@@ -170,6 +170,9 @@ TEST_F(MainPrintTest, OneLabelPrintAndPreview)
     ASSERT_TRUE(controller && controller->lastPreview);
     EXPECT_EQ(controller->lastPreview->pageCount(), 1) << "two labels on one A4 sheet";
     EXPECT_EQ(printers->jobs.size(), 1) << "the preview prints nothing by itself";
+    controller->lastPreview->findChild<QAbstractButton*>("btnPreviewPrint")->click();
+    ASSERT_EQ(printers->jobs.size(), 2);
+    EXPECT_EQ(readPdf(printers->jobs[1].file).size(), 1) << "one A4 sheet";
     controller->lastPreview->close();
 }
 

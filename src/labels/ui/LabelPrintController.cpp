@@ -436,8 +436,10 @@ void LabelPrintController::EditLayout()
             return;
         target = &m_user;
     } else if (cbRazm->currentIndex() == kUserLayout) {
+        // Without a chosen file the designer starts from the user layout loaded now (the
+        // default one at first), so a first template can be made from scratch.
         const QString path = chooseTemplate();
-        if (path.isEmpty() || !loadUserTemplate(path))
+        if (!path.isEmpty() && !loadUserTemplate(path))
             return;
         target = &m_user;
     } else {
