@@ -20,7 +20,8 @@ QVector<QStringList> makeRows()
     QVector<QStringList> rows;
     for (int i = 0; i < kLabels; ++i) {
         const QString serial = QStringLiteral("%1").arg(i, 7, 36, QLatin1Char('0')).toUpper();
-        rows.append({QString::number(i + 1), QStringLiteral("0104601234567893") + QStringLiteral("21") + serial,
+        rows.append({QString::number(i + 1),
+                     QStringLiteral("0104601234567893") + QStringLiteral("21") + serial,
                      gs + QStringLiteral("8005123456") + gs + QStringLiteral("93") + serial.left(4)});
     }
     return rows;
@@ -32,7 +33,8 @@ void BM_LabelsToPdf(benchmark::State& state)
     const labels::LabelSource src(makeRows(), labels::LabelOptions{});
     const labels::LabelLayout layout = labels::builtinLayout(2);
     for (auto _ : state) {
-        const QString error = labels::writePdf(dir.filePath(QStringLiteral("run.pdf")), layout, src, 1, kLabels);
+        const QString error =
+            labels::writePdf(dir.filePath(QStringLiteral("run.pdf")), layout, src, 1, kLabels);
         if (!error.isEmpty())
             state.SkipWithError(qPrintable(error));
     }

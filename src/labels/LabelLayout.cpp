@@ -29,13 +29,11 @@ const LabelObject* LabelLayout::find(const QString& n) const
 
 QStringList builtinCaptions()
 {
-    return {QStringLiteral("15х15 принтер этикеток"),
-            QStringLiteral("20х20 принтер этикеток"),
-            QStringLiteral("43х25 принтер этикеток"),
-            QStringLiteral("43x25 этикетка вертикально"),
-            QStringLiteral("А4-143 штуки лист (18х21)"),
-            QStringLiteral("58х30 принтер этикеток с наименованием"),
-            QStringLiteral("Пользовательская")};
+    return {
+        QStringLiteral("15х15 принтер этикеток"),    QStringLiteral("20х20 принтер этикеток"),
+        QStringLiteral("43х25 принтер этикеток"),    QStringLiteral("43x25 этикетка вертикально"),
+        QStringLiteral("А4-143 штуки лист (18х21)"), QStringLiteral("58х30 принтер этикеток с наименованием"),
+        QStringLiteral("Пользовательская")};
 }
 
 QString builtinCaption(int index)
@@ -84,7 +82,8 @@ LabelLayout builtinLayout(int index)
     switch (index) {
     case 0:
         l = single(0, 15, 15);
-        l.objects = {symbol(2.5, 2.5, 10, 10), text(QStringLiteral("Memo1"), QStringLiteral("[Nm]"), {2.5, 12.6, 10, 2.2}, 5, 2)};
+        l.objects = {symbol(2.5, 2.5, 10, 10),
+                     text(QStringLiteral("Memo1"), QStringLiteral("[Nm]"), {2.5, 12.6, 10, 2.2}, 5, 2)};
         break;
     case 1:
         l = single(1, 20, 20);
@@ -127,10 +126,13 @@ LabelLayout builtinLayout(int index)
         logo.kind = LabelObject::Picture;
         logo.name = QStringLiteral("Picture2");
         logo.rect = {41.5, 1, 14, 5};
-        l.objects = {symbol(40, 8, 16, 17), vid, name,
+        l.objects = {symbol(40, 8, 16, 17),
+                     vid,
+                     name,
                      text(QStringLiteral("Memo3"), QStringLiteral("[Prz]"), {1, 18, 38, 4}, 9, 1),
                      text(QStringLiteral("Memo4"), QStringLiteral("[GTIN] [KM]"), {1, 25, 38, 4}, 9, 0),
-                     text(QStringLiteral("Memo5"), QStringLiteral("[Nm]"), {40, 25.5, 17, 4}, 11, 2), logo};
+                     text(QStringLiteral("Memo5"), QStringLiteral("[Nm]"), {40, 25.5, 17, 4}, 11, 2),
+                     logo};
         break;
     }
     default: {
@@ -141,7 +143,8 @@ LabelLayout builtinLayout(int index)
         bar.symbology = QStringLiteral("Code39");
         bar.text = QStringLiteral("12345678");
         bar.rect = {25, 2, 17, 12};
-        l.objects = {symbol(1, 1, 23, 23), bar, text(QStringLiteral("Memo1"), QStringLiteral("1"), {25, 16, 17, 6}, 11, 1)};
+        l.objects = {symbol(1, 1, 23, 23), bar,
+                     text(QStringLiteral("Memo1"), QStringLiteral("1"), {25, 16, 17, 6}, 11, 1)};
         break;
     }
     }

@@ -14,14 +14,14 @@ struct LabelObject
 {
     enum Kind { Text, Picture, Barcode, Line, Frame };
     Kind kind = Text;
-    QString name;   // Picture1 gets the DataMatrix, Picture2 the logo, BarCode1 the linear barcode
-    QRectF rect;    // millimetres, relative to the label's cell
-    QString text;   // Text: "[Var]" substitutions; Barcode: its fixed value when none is handed
+    QString name; // Picture1 gets the DataMatrix, Picture2 the logo, BarCode1 the linear barcode
+    QRectF rect;  // millimetres, relative to the label's cell
+    QString text; // Text: "[Var]" substitutions; Barcode: its fixed value when none is handed
     QString fontName = QStringLiteral("Arial");
     int fontPx = 8;
     bool bold = false;
-    int hAlign = 0; // 0 left, 1 centre, 2 right
-    int vAlign = 1; // 0 top, 1 centre, 2 bottom
+    int hAlign = 0;   // 0 left, 1 centre, 2 right
+    int vAlign = 1;   // 0 top, 1 centre, 2 bottom
     int rotation = 0; // degrees, counter-clockwise: 0, 90, 180, 270
     bool frame = false;
     bool wordWrap = false;
@@ -32,7 +32,7 @@ struct LabelLayout
 {
     QString name;
     QSizeF page{43, 25};
-    QMarginsF margins;  // left, top, right, bottom
+    QMarginsF margins; // left, top, right, bottom
     int columns = 1;
     QSizeF cell{43, 25}; // one label; several per page when the page holds more
     bool cellFrame = false;

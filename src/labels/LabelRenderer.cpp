@@ -5,8 +5,8 @@
 #include "core/AtomicFile.h"
 
 #include <QBuffer>
-#include <QPageSize>
 #include <QFontMetricsF>
+#include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -28,7 +28,8 @@ QRectF px(const QRectF& mm)
 // Modules as filled rectangles, runs of a row merged, so the symbol stays vector on PDF.
 void drawModules(QPainter& p, const QImage& modules, const QRectF& target)
 {
-    const QImage img = modules.format() == QImage::Format_RGB32 ? modules : modules.convertToFormat(QImage::Format_RGB32);
+    const QImage img =
+        modules.format() == QImage::Format_RGB32 ? modules : modules.convertToFormat(QImage::Format_RGB32);
     const double mw = target.width() / img.width();
     const double mh = target.height() / img.height();
     QVector<QRectF> rects;
@@ -69,8 +70,12 @@ void drawText(QPainter& p, const LabelObject& o, const QString& text)
     const bool turned = rot == 90 || rot == 270;
     const QSizeF s = turned ? QSizeF(r.height(), r.width()) : r.size();
     const QRectF box(-s.width() / 2, -s.height() / 2, s.width(), s.height());
-    int flags = (o.hAlign == 1 ? Qt::AlignHCenter : o.hAlign == 2 ? Qt::AlignRight : Qt::AlignLeft) |
-                (o.vAlign == 0 ? Qt::AlignTop : o.vAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter);
+    int flags = (o.hAlign == 1   ? Qt::AlignHCenter
+                 : o.hAlign == 2 ? Qt::AlignRight
+                                 : Qt::AlignLeft) |
+                (o.vAlign == 0   ? Qt::AlignTop
+                 : o.vAlign == 2 ? Qt::AlignBottom
+                                 : Qt::AlignVCenter);
     if (o.wordWrap)
         flags |= Qt::TextWordWrap;
     p.drawText(box, flags, text);
@@ -94,7 +99,8 @@ QImage linearModules(int symbology, const QString& value)
     const QByteArray data = (ean ? value.left(12) : value).toLatin1();
     if (ean && (data.size() != 12 || !codes::isDigits(value.left(12))))
         return {};
-    if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) >= ZINT_ERROR)
+    if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                        int(data.size())) >= ZINT_ERROR)
         return {};
     sym->whitespace_width = 0;
     if (ZBarcode_Buffer(sym.get(), 0) >= ZINT_ERROR || sym->width <= 0)
@@ -118,7 +124,11 @@ void drawLinear(QPainter& p, const LabelObject& o, const QString& value)
 {
     const bool ean = o.symbology.compare(QLatin1String("EAN13"), Qt::CaseInsensitive) == 0;
     const bool code128 = o.symbology.compare(QLatin1String("Code128"), Qt::CaseInsensitive) == 0;
-    const barcode::Symbol s{linearModules(ean ? BARCODE_EANX : code128 ? BARCODE_CODE128 : BARCODE_CODE39, value), {}};
+    const barcode::Symbol s{linearModules(ean       ? BARCODE_EANX
+                                          : code128 ? BARCODE_CODE128
+                                                    : BARCODE_CODE39,
+                                          value),
+                            {}};
     if (!s.ok())
         return;
     const QRectF r = px(o.rect);
@@ -133,7 +143,8 @@ void drawLinear(QPainter& p, const LabelObject& o, const QString& value)
     f.setPixelSize(std::max(1, int(textH * 0.9)));
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(QRectF(r.x(), r.bottom() - textH, r.width(), textH), Qt::AlignCenter, ean ? value.left(13) : value);
+    p.drawText(QRectF(r.x(), r.bottom() - textH, r.width(), textH), Qt::AlignCenter,
+               ean ? value.left(13) : value);
 }
 
 void drawLogo(QPainter& p, const LabelObject& o)
@@ -268,7 +279,8 @@ QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const La
     return {};
 }
 
-QString writePdf(const QString& path, const LabelLayout& layout, const LabelSource& src, int firstPage, int lastPage)
+QString writePdf(const QString& path, const LabelLayout& layout, const LabelSource& src, int firstPage,
+                 int lastPage)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

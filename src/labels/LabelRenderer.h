@@ -22,8 +22,8 @@ int pageCount(const LabelLayout& layout, int records);
 
 // Pages first..last (1-based, clamped to the run) onto a printer or PDF writer. The device
 // is set to the layout's page size with no margins. Returns an error text, empty on success.
-QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const LabelSource& src,
-                  int firstPage, int lastPage);
+QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const LabelSource& src, int firstPage,
+                  int lastPage);
 // The same run written to a PDF file (atomically).
 QString writePdf(const QString& path, const LabelLayout& layout, const LabelSource& src, int firstPage,
                  int lastPage);

@@ -12,8 +12,8 @@ enum class EanMode { FromGtin = 0, Fixed = 1, Counted = 2, Column = 3, Sscc = 4 
 struct LabelOptions
 {
     bool numbering = true;
-    QString vid;     // "Доп.строка 1"
-    QString prz;     // "Доп.строка 2"
+    QString vid; // "Доп.строка 1"
+    QString prz; // "Доп.строка 2"
     QString inn;
     QString company;
     bool remains = false; // "МАРКИРОВКА ОСТАТКОВ"

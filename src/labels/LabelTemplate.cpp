@@ -15,7 +15,8 @@ namespace {
 double num(const QXmlStreamAttributes& a, const char* name, double def = 0)
 {
     bool ok = false;
-    const double v = a.value(QLatin1String(name)).toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    const double v =
+        a.value(QLatin1String(name)).toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     return ok ? v : def;
 }
 
@@ -85,15 +86,19 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
             }
             page = true;
             r.layout.page = {num(a, "PaperWidth", 43), num(a, "PaperHeight", 25)};
-            r.layout.margins = {num(a, "LeftMargin"), num(a, "TopMargin"), num(a, "RightMargin"), num(a, "BottomMargin")};
+            r.layout.margins = {num(a, "LeftMargin"), num(a, "TopMargin"), num(a, "RightMargin"),
+                                num(a, "BottomMargin")};
             r.layout.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
-            r.layout.cell = {r.layout.columns > 1 ? num(a, "ColumnWidth", r.layout.page.width()) : r.layout.page.width() - r.layout.margins.left() - r.layout.margins.right(),
+            r.layout.cell = {r.layout.columns > 1
+                                 ? num(a, "ColumnWidth", r.layout.page.width())
+                                 : r.layout.page.width() - r.layout.margins.left() - r.layout.margins.right(),
                              r.layout.page.height() - r.layout.margins.top() - r.layout.margins.bottom()};
             continue;
         }
         if (!page) {
             // Report-level settings (datasets, variables, styles) mean nothing to labels.
-            if (tag != QLatin1String("Datasets") && tag != QLatin1String("Variables") && tag != QLatin1String("TfrxDataPage"))
+            if (tag != QLatin1String("Datasets") && tag != QLatin1String("Variables") &&
+                tag != QLatin1String("TfrxDataPage"))
                 r.warnings << QStringLiteral("Пропущен элемент ") + tag;
             x.skipCurrentElement();
             continue;
@@ -123,7 +128,8 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
             o.symbology = type.contains(QLatin1String("39"))    ? QStringLiteral("Code39")
                           : type.contains(QLatin1String("128")) ? QStringLiteral("Code128")
                                                                 : QStringLiteral("EAN13");
-            if (!type.isEmpty() && !type.contains(QLatin1String("39")) && !type.contains(QLatin1String("128")) &&
+            if (!type.isEmpty() && !type.contains(QLatin1String("39")) &&
+                !type.contains(QLatin1String("128")) &&
                 !type.contains(QLatin1String("EAN13"), Qt::CaseInsensitive))
                 r.warnings << QStringLiteral("Штрих-код ") + o.name + QStringLiteral(" типа ") + type +
                                   QStringLiteral(" печатается как EAN-13");
@@ -134,12 +140,14 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
             o.kind = LabelObject::Frame;
         } else {
             ++depthSkipped;
-            r.warnings << QStringLiteral("Пропущен элемент ") + tag + (o.name.isEmpty() ? QString() : QStringLiteral(" ") + o.name);
+            r.warnings << QStringLiteral("Пропущен элемент ") + tag +
+                              (o.name.isEmpty() ? QString() : QStringLiteral(" ") + o.name);
             x.skipCurrentElement();
             continue;
         }
         if (o.rect.width() < 0 || o.rect.height() < 0 || o.rect.width() > 2000 || o.rect.height() > 2000) {
-            r.warnings << QStringLiteral("Пропущен объект ") + o.name + QStringLiteral(" с неверными размерами");
+            r.warnings << QStringLiteral("Пропущен объект ") + o.name +
+                              QStringLiteral(" с неверными размерами");
             x.skipCurrentElement();
             continue;
         }
@@ -156,8 +164,8 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
         return r;
     }
     const QSizeF& pg = r.layout.page;
-    if (!(pg.width() > 1 && pg.height() > 1 && pg.width() < 2000 && pg.height() < 2000) || r.layout.cell.width() <= 0 ||
-        r.layout.cell.height() <= 0) {
+    if (!(pg.width() > 1 && pg.height() > 1 && pg.width() < 2000 && pg.height() < 2000) ||
+        r.layout.cell.width() <= 0 || r.layout.cell.height() <= 0) {
         r.error = QStringLiteral("В файле макета неверный размер страницы");
         return r;
     }
@@ -217,7 +225,8 @@ QByteArray templateXml(const LabelLayout& l)
         objects.prepend(frame);
     }
     for (const LabelObject& o : objects) {
-        static const char* tags[] = {"TfrxMemoView", "TfrxPictureView", "TfrxBarCodeView", "TfrxLineView", "TfrxShapeView"};
+        static const char* tags[] = {"TfrxMemoView", "TfrxPictureView", "TfrxBarCodeView", "TfrxLineView",
+                                     "TfrxShapeView"};
         w.writeStartElement(QLatin1String(tags[o.kind]));
         w.writeAttribute(QStringLiteral("Name"), o.name);
         w.writeAttribute(QStringLiteral("Left"), n(o.rect.x() * kPxPerMm));
@@ -227,7 +236,8 @@ QByteArray templateXml(const LabelLayout& l)
         if (o.kind == LabelObject::Text) {
             w.writeAttribute(QStringLiteral("Font.Name"), o.fontName);
             w.writeAttribute(QStringLiteral("Font.Height"), QString::number(-o.fontPx));
-            w.writeAttribute(QStringLiteral("Font.Style"), o.bold ? QStringLiteral("1") : QStringLiteral("0"));
+            w.writeAttribute(QStringLiteral("Font.Style"),
+                             o.bold ? QStringLiteral("1") : QStringLiteral("0"));
             static const char* h[] = {"haLeft", "haCenter", "haRight"};
             static const char* v[] = {"vaTop", "vaCenter", "vaBottom"};
             w.writeAttribute(QStringLiteral("HAlign"), QLatin1String(h[std::clamp(o.hAlign, 0, 2)]));
@@ -236,7 +246,8 @@ QByteArray templateXml(const LabelLayout& l)
                 w.writeAttribute(QStringLiteral("Rotation"), QString::number(o.rotation));
             if (o.frame)
                 w.writeAttribute(QStringLiteral("Frame.Typ"), QStringLiteral("15"));
-            w.writeAttribute(QStringLiteral("WordWrap"), o.wordWrap ? QStringLiteral("True") : QStringLiteral("False"));
+            w.writeAttribute(QStringLiteral("WordWrap"),
+                             o.wordWrap ? QStringLiteral("True") : QStringLiteral("False"));
             w.writeAttribute(QStringLiteral("Text"), o.text);
         } else if (o.kind == LabelObject::Barcode) {
             w.writeAttribute(QStringLiteral("BarType"),

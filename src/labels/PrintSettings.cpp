@@ -132,19 +132,22 @@ QString printImpossibleText(const QList<int>& rows)
     for (int n : rows)
         list += QString::number(n) + QStringLiteral(", ");
     if (list.size() > 50)
-        list = list.left(49) + QStringLiteral(" ... и других (всего ") + QString::number(rows.size()) + QStringLiteral(")");
+        list = list.left(49) + QStringLiteral(" ... и других (всего ") + QString::number(rows.size()) +
+               QStringLiteral(")");
     return QStringLiteral("ПЕЧАТЬ НЕ ВОЗМОЖНА!") + crlf + crlf + QStringLiteral("В кодах  ") + list +
            QStringLiteral(" обнаружены ошибки") + crlf +
            QStringLiteral("Такие этикетки не будут соответствовать стандартам GS1 Data Matrix") + crlf +
-           QStringLiteral("Удалите ошибочные коды (выделены красным цветом в таблице) и попробуйте рапечатать этикетки еще раз") +
+           QStringLiteral("Удалите ошибочные коды (выделены красным цветом в таблице) и попробуйте "
+                          "рапечатать этикетки еще раз") +
            crlf + crlf;
 }
 
 QString largeFileQuestion(int rows)
 {
-    return QStringLiteral("ВНИМАНИЕ!!!") + crlf + QStringLiteral("Вы выбрали файл с ") + QString::number(rows) +
-           QStringLiteral(" кодами маркировки") + crlf + QStringLiteral("Рекомендуется распечатывать не более 5000 кодов.") +
-           crlf + QStringLiteral("Разделить исходный файл на насколько частей?");
+    return QStringLiteral("ВНИМАНИЕ!!!") + crlf + QStringLiteral("Вы выбрали файл с ") +
+           QString::number(rows) + QStringLiteral(" кодами маркировки") + crlf +
+           QStringLiteral("Рекомендуется распечатывать не более 5000 кодов.") + crlf +
+           QStringLiteral("Разделить исходный файл на насколько частей?");
 }
 
 QString largeTableQuestion(int rows)
@@ -158,7 +161,8 @@ QString namesQuestion()
 {
     return QStringLiteral("ВНИМАНИЕ! Для выбранного макета требуется запрос к честному знаку") + crlf +
            QStringLiteral("Это может занять значительное время и требует наличия ЭЦП") + crlf + crlf +
-           QStringLiteral("============                 ВЫ УВЕРЕНЫ, ЧТО ХОТИТЕ ЗАПРОСИТЬ НАИМЕНОВАНИЯ?                  ==============");
+           QStringLiteral("============                 ВЫ УВЕРЕНЫ, ЧТО ХОТИТЕ ЗАПРОСИТЬ НАИМЕНОВАНИЯ?       "
+                          "           ==============");
 }
 
 } // namespace labels

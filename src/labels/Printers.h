@@ -16,8 +16,8 @@ public:
     virtual QStringList names() const = 0;
     virtual QString defaultName() const = 0;
     // One copy of pages first..last, without a dialog. Returns an error text, empty on success.
-    virtual QString print(const QString& printer, const LabelLayout& layout, const LabelSource& src, int firstPage,
-                          int lastPage) = 0;
+    virtual QString print(const QString& printer, const LabelLayout& layout, const LabelSource& src,
+                          int firstPage, int lastPage) = 0;
 };
 
 class PdfPrinters final : public Printers

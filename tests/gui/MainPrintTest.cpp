@@ -12,9 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <ZXing/DecodeHints.h>
@@ -24,12 +24,16 @@
 namespace {
 
 const QString G(codes::GS);
-const QString kBlockId = QStringLiteral("0104601234567893") + QStringLiteral("21") + QStringLiteral("AbC!x+z");
+const QString kBlockId =
+    QStringLiteral("0104601234567893") + QStringLiteral("21") + QStringLiteral("AbC!x+z");
 const QString kBlockKey = G + QStringLiteral("8005123456") + G + QStringLiteral("93dGx4");
 const QString kPackId = QStringLiteral("04601234567893") + QStringLiteral("XyZ-123");
 const QString kPackKey = QStringLiteral("AB12cd34");
 
-QString toQString(const std::wstring& t) { return QString::fromStdWString(t); }
+QString toQString(const std::wstring& t)
+{
+    return QString::fromStdWString(t);
+}
 
 // Every page of a PDF rendered back to pixels and its DataMatrix read.
 QStringList readPdf(const QString& path)
@@ -39,13 +43,15 @@ QStringList readPdf(const QString& path)
     if (!doc)
         return out;
     for (int p = 0; p < doc->numPages(); ++p) {
-        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))->renderToImage(600, 600)
+        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))
+                               ->renderToImage(600, 600)
                                .convertToFormat(QImage::Format_Grayscale8);
         ZXing::DecodeHints hints;
         hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-        const ZXing::Result r = ZXing::ReadBarcode(
-            ZXing::ImageView(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
-            hints);
+        const ZXing::Result r =
+            ZXing::ReadBarcode(ZXing::ImageView(img.constBits(), img.width(), img.height(),
+                                                ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
+                               hints);
         out << (r.isValid() ? toQString(r.text()) : QString());
     }
     return out;
@@ -64,7 +70,8 @@ protected:
     }
     void TearDown() override { labels::installPrinters(nullptr); }
 
-    void directPrint(int layout, const QString& first = QStringLiteral("1"), const QString& last = QStringLiteral("99"))
+    void directPrint(int layout, const QString& first = QStringLiteral("1"),
+                     const QString& last = QStringLiteral("99"))
     {
         find<QComboBox>("cbRazm")->setCurrentIndex(layout);
         find<QCheckBox>("cbView")->setChecked(false);
@@ -127,7 +134,8 @@ TEST_F(MainPrintTest, LargeTablesAskBeforePrinting)
     dialogs.queueAnswer(Answer::Cancel);
     directPrint(2, QStringLiteral("1"), QStringLiteral("1"));
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Количество кодов в таблице 6001\r\n")));
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("ВНИМАНИЕ! Количество кодов в таблице 6001\r\n")));
     EXPECT_EQ(printers->jobs.size(), 1) << "cancel ends the run";
 
     // With a file loaded the question offers to split it; No goes on printing.
@@ -136,7 +144,8 @@ TEST_F(MainPrintTest, LargeTablesAskBeforePrinting)
     directPrint(2, QStringLiteral("1"), QStringLiteral("1"));
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages[1].title, QStringLiteral("Предупреждение о большом файле"));
-    EXPECT_TRUE(dialogs.messages[1].text.contains(QStringLiteral("Вы выбрали файл с 6001 кодами маркировки")));
+    EXPECT_TRUE(
+        dialogs.messages[1].text.contains(QStringLiteral("Вы выбрали файл с 6001 кодами маркировки")));
     EXPECT_EQ(printers->jobs.size(), 2);
 }
 
@@ -273,7 +282,8 @@ TEST_F(MainPrintTest, EanSettingsWindowComposesChecksAndSaves)
     });
     find<QAbstractButton>("sbEANParam")->click();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Не все данные в выбранной Вами колонке равны 13 символам")));
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+        QStringLiteral("Не все данные в выбранной Вами колонке равны 13 символам")));
     EXPECT_EQ(find<QLineEdit>("edEan13")->text(), QStringLiteral("2000000000015"));
     EXPECT_EQ(ini().readString("Lembrovitsa", "EAN13"), QStringLiteral("2000000000015"));
     EXPECT_EQ(ini().readString("Lembrovitsa", "PriznakEAN"), QStringLiteral("2"));
@@ -335,9 +345,11 @@ TEST_F(MainPrintTest, SsccPrintCarriesTheSsccWithItsAi)
     find<QCheckBox>("cbView")->setChecked(false);
     find<QLineEdit>("edK")->setText(QStringLiteral("1")); // the SSCC run prints every label
     auto* controller = w->findChild<LabelPrintController*>();
-    ASSERT_TRUE(controller->printSscc({QStringLiteral("146012345678901234"), QStringLiteral("00146012345678901241")}, templ));
+    ASSERT_TRUE(controller->printSscc(
+        {QStringLiteral("146012345678901234"), QStringLiteral("00146012345678901241")}, templ));
     ASSERT_EQ(printers->jobs.size(), 1);
     EXPECT_EQ(readPdf(printers->jobs[0].file),
               (QStringList{QStringLiteral("00146012345678901234"), QStringLiteral("00146012345678901241")}));
-    EXPECT_FALSE(controller->printSscc({QStringLiteral("146012345678901234")}, dir.filePath(QStringLiteral("none.fr3"))));
+    EXPECT_FALSE(controller->printSscc({QStringLiteral("146012345678901234")},
+                                       dir.filePath(QStringLiteral("none.fr3"))));
 }

@@ -17,13 +17,15 @@ QStringList readPdfCodes(const QString& path)
     if (!doc)
         return out;
     for (int p = 0; p < doc->numPages(); ++p) {
-        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))->renderToImage(600, 600)
+        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))
+                               ->renderToImage(600, 600)
                                .convertToFormat(QImage::Format_Grayscale8);
         ZXing::DecodeHints hints;
         hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-        const ZXing::Result r = ZXing::ReadBarcode(
-            ZXing::ImageView(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
-            hints);
+        const ZXing::Result r =
+            ZXing::ReadBarcode(ZXing::ImageView(img.constBits(), img.width(), img.height(),
+                                                ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
+                               hints);
         out << (r.isValid() ? QString::fromStdWString(r.text()) : QString());
     }
     return out;
@@ -39,9 +41,11 @@ TEST(LabelsCli, WritesAPdfRunOfTheCodeFile)
                           QStringLiteral("8005123456") + gs + QStringLiteral("93dGx4");
     const QString pack = QStringLiteral("04601234567893XyZ-123AB12cd34");
     const QString codesFile = dir.filePath(QStringLiteral("codes.csv"));
-    ASSERT_TRUE(testutil::writeAll(codesFile, (block + QStringLiteral("\r\n") + pack + QStringLiteral("\r\n")).toLatin1()));
+    ASSERT_TRUE(testutil::writeAll(
+        codesFile, (block + QStringLiteral("\r\n") + pack + QStringLiteral("\r\n")).toLatin1()));
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    const auto r = testutil::run({"--data-dir", dir.path(), "labels", "--layout", "2", "--numbering", "100", "--pdf", pdf, codesFile});
+    const auto r = testutil::run(
+        {"--data-dir", dir.path(), "labels", "--layout", "2", "--numbering", "100", "--pdf", pdf, codesFile});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(readPdfCodes(pdf), (QStringList{block, pack}));
 

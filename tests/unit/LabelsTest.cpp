@@ -19,7 +19,8 @@ namespace {
 
 const QString G(codes::GS);
 // A block code with AIs and its two GS separators (43 characters) and a pack code (29).
-const QString kBlockId = QStringLiteral("0104601234567893") + QStringLiteral("21") + QStringLiteral("AbC!x+z");
+const QString kBlockId =
+    QStringLiteral("0104601234567893") + QStringLiteral("21") + QStringLiteral("AbC!x+z");
 const QString kBlockKey = G + QStringLiteral("8005123456") + G + QStringLiteral("93dGx4");
 const QString kPackId = QStringLiteral("04601234567893") + QStringLiteral("XyZ-123");
 const QString kPackKey = QStringLiteral("AB12cd34");
@@ -30,7 +31,10 @@ struct Read
     QString symbology;
 };
 
-QString toQString(const std::wstring& t) { return QString::fromStdWString(t); }
+QString toQString(const std::wstring& t)
+{
+    return QString::fromStdWString(t);
+}
 
 Read readSymbol(const QImage& image, ZXing::BarcodeFormat format = ZXing::BarcodeFormat::DataMatrix)
 {
@@ -129,7 +133,8 @@ TEST(Labels, A4SheetHolds143LabelsPerPage)
     const double dpi = 600, perMm = dpi / 25.4;
     const QImage page = renderPageImage(sheet, src, 0, dpi);
     // The last cell of the sheet (column 11, row 13) carries label 143.
-    const QRect cell(int((5 + 10 * 18) * perMm), int((10 + 12 * 21) * perMm), int(18 * perMm), int(14 * perMm));
+    const QRect cell(int((5 + 10 * 18) * perMm), int((10 + 12 * 21) * perMm), int(18 * perMm),
+                     int(14 * perMm));
     EXPECT_EQ(readSymbol(page.copy(cell)).text, kBlockId + kBlockKey);
 }
 
@@ -171,7 +176,8 @@ TEST(Labels, EanOfBarCode1FollowsTheMode)
 {
     EXPECT_EQ(composeEan(QStringLiteral("20"), QStringLiteral("1")), QStringLiteral("2000000000015"));
     EXPECT_EQ(nextEan(QStringLiteral("2000000000015")), QStringLiteral("2000000000022"));
-    const QVector<QStringList> r = rows({{kBlockId, kBlockKey}, {kBlockId, kBlockKey}, {kBlockId, kBlockKey}});
+    const QVector<QStringList> r =
+        rows({{kBlockId, kBlockKey}, {kBlockId, kBlockKey}, {kBlockId, kBlockKey}});
     LabelOptions o;
     o.userLayout = true;
     o.printEan = true;
@@ -198,10 +204,12 @@ TEST(Labels, EanOfBarCode1FollowsTheMode)
             obj.symbology = QStringLiteral("EAN13");
     o.eanMode = EanMode::Fixed;
     o.eanField = QStringLiteral("4601234567893");
-    const Read ean = readSymbol(renderLabelImage(user, LabelSource(r, o), 0, 600), ZXing::BarcodeFormat::EAN13);
+    const Read ean =
+        readSymbol(renderLabelImage(user, LabelSource(r, o), 0, 600), ZXing::BarcodeFormat::EAN13);
     EXPECT_EQ(ean.text, QStringLiteral("4601234567893"));
     o.printEan = false; // unchecked: no linear barcode on the label
-    EXPECT_EQ(readSymbol(renderLabelImage(user, LabelSource(r, o), 0, 600), ZXing::BarcodeFormat::EAN13).text, QString());
+    EXPECT_EQ(readSymbol(renderLabelImage(user, LabelSource(r, o), 0, 600), ZXing::BarcodeFormat::EAN13).text,
+              QString());
 }
 
 TEST(Labels, ValidityCheckListsBadRowsAndCutsLongLists)
@@ -212,13 +220,15 @@ TEST(Labels, ValidityCheckListsBadRowsAndCutsLongLists)
                                          {kBlockId, QStringLiteral("8005123456")}});
     const QList<int> bad = unprintableRows(r);
     EXPECT_EQ(bad, (QList<int>{2, 4}));
-    EXPECT_TRUE(printImpossibleText(bad).startsWith(QStringLiteral("ПЕЧАТЬ НЕ ВОЗМОЖНА!\r\n\r\nВ кодах  2, 4,  обнаружены ошибки\r\n")));
+    EXPECT_TRUE(printImpossibleText(bad).startsWith(
+        QStringLiteral("ПЕЧАТЬ НЕ ВОЗМОЖНА!\r\n\r\nВ кодах  2, 4,  обнаружены ошибки\r\n")));
     QList<int> many;
     for (int i = 1; i <= 30; ++i)
         many << i;
     const QString text = printImpossibleText(many);
     const QString list = QStringLiteral("1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15"); // 49 characters
-    EXPECT_TRUE(text.contains(QStringLiteral("В кодах  ") + list + QStringLiteral(" ... и других (всего 30) обнаружены ошибки")))
+    EXPECT_TRUE(text.contains(QStringLiteral("В кодах  ") + list +
+                              QStringLiteral(" ... и других (всего 30) обнаружены ошибки")))
         << text.toStdString();
 }
 
@@ -247,18 +257,21 @@ TEST(Labels, TemplatesRoundTripAndRefuseForeignFiles)
 
     const TemplateResult odd = readTemplate(
         "<?xml version=\"1.0\"?><TfrxReport><Datasets/><TfrxReportPage PaperWidth=\"30\" PaperHeight=\"20\">"
-        "<TfrxMasterData Top=\"0\" Height=\"75.59\"><TfrxRichView Name=\"Rich1\" Left=\"1\" Top=\"1\" Width=\"5\" Height=\"5\"/>"
-        "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"50\" Height=\"20\" Text=\"[GTIN]\"><TfrxFormat/></TfrxMemoView>"
+        "<TfrxMasterData Top=\"0\" Height=\"75.59\"><TfrxRichView Name=\"Rich1\" Left=\"1\" Top=\"1\" "
+        "Width=\"5\" Height=\"5\"/>"
+        "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"50\" Height=\"20\" "
+        "Text=\"[GTIN]\"><TfrxFormat/></TfrxMemoView>"
         "</TfrxMasterData></TfrxReportPage></TfrxReport>",
         QStringLiteral("odd"));
     ASSERT_TRUE(odd.ok);
     EXPECT_EQ(odd.layout.objects.size(), 1);
     EXPECT_EQ(odd.warnings, QStringList{QStringLiteral("Пропущен элемент TfrxRichView Rich1")});
 
-    for (const QByteArray& bad : {QByteArray("<TfrxReport><TfrxReportPage PaperWidth=\"43\""),
-                                  QByteArray("{\"json\": true}"), QByteArray("<html><body/></html>"),
-                                  QByteArray("<TfrxReport><TfrxReportPage PaperWidth=\"-5\" PaperHeight=\"1e9\"/></TfrxReport>"),
-                                  QByteArray()}) {
+    for (const QByteArray& bad :
+         {QByteArray("<TfrxReport><TfrxReportPage PaperWidth=\"43\""), QByteArray("{\"json\": true}"),
+          QByteArray("<html><body/></html>"),
+          QByteArray("<TfrxReport><TfrxReportPage PaperWidth=\"-5\" PaperHeight=\"1e9\"/></TfrxReport>"),
+          QByteArray()}) {
         const TemplateResult r = readTemplate(bad, QStringLiteral("bad"));
         EXPECT_FALSE(r.ok) << bad.constData();
         EXPECT_FALSE(r.error.isEmpty());
@@ -298,7 +311,10 @@ TEST(Labels, SettingsDefaultsAndRoundTrip)
     const QVector<QStringList> ok = {{"1", "a", "b", "4601234567893"}, {"2", "a", "b", "460123456789312"}};
     EXPECT_EQ(checkEanColumn(ok, 3), QString());
     const QVector<QStringList> shortCell = {{"1", "a", "b", "460123456789"}};
-    EXPECT_TRUE(checkEanColumn(shortCell, 3).startsWith(QStringLiteral("Не все данные в выбранной Вами колонке равны 13 символам\r\n")));
+    EXPECT_TRUE(
+        checkEanColumn(shortCell, 3)
+            .startsWith(QStringLiteral("Не все данные в выбранной Вами колонке равны 13 символам\r\n")));
     const QVector<QStringList> letters = {{"1", "a", "b", "46012345678X3"}};
-    EXPECT_TRUE(checkEanColumn(letters, 3).startsWith(QStringLiteral("Выбранная Вами колонка содержит не числовые данные")));
+    EXPECT_TRUE(checkEanColumn(letters, 3)
+                    .startsWith(QStringLiteral("Выбранная Вами колонка содержит не числовые данные")));
 }

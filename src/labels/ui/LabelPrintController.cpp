@@ -64,7 +64,8 @@ template <class T> T* LabelPrintController::child(const char* name) const
     return m_host.window->findChild<T*>(QString::fromLatin1(name));
 }
 
-LabelPrintController::LabelPrintController(Host host, QObject* parent) : QObject(parent), m_host(std::move(host))
+LabelPrintController::LabelPrintController(Host host, QObject* parent)
+    : QObject(parent), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("LabelPrintController"));
     for (int i = 0; i < kBuiltinCount; ++i)
@@ -97,13 +98,15 @@ LabelPrintController::LabelPrintController(Host host, QObject* parent) : QObject
     connect(edFirstNMB, &QLineEdit::editingFinished, this, &LabelPrintController::RenumberFrom);
     auto numberingCaption = [this](bool on) {
         edFirstNMB->setVisible(on);
-        cbNom->setText(on ? QStringLiteral("Нумеровать этикетки начиная с №") : QStringLiteral("Печатать номер этикетки"));
+        cbNom->setText(on ? QStringLiteral("Нумеровать этикетки начиная с №")
+                          : QStringLiteral("Печатать номер этикетки"));
     };
     connect(cbNom, &QCheckBox::toggled, this, numberingCaption);
     numberingCaption(cbNom->isChecked());
     // Preview hides the printer and range.
     auto previewShown = [this](bool on) {
-        for (QWidget* w : {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(edN), static_cast<QWidget*>(edK)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(edN), static_cast<QWidget*>(edK)})
             w->setVisible(!on);
     };
     connect(cbView, &QCheckBox::toggled, this, previewShown);
@@ -119,7 +122,8 @@ void LabelPrintController::buildExtraControls()
     pOstatki->setObjectName(QStringLiteral("pOstatki"));
     auto* form = new QFormLayout(pOstatki);
     form->setContentsMargins(0, 0, 0, 0);
-    const QString hint = QStringLiteral("Сюда можно ввести любую строку и она будет распечатана на этикетках");
+    const QString hint =
+        QStringLiteral("Сюда можно ввести любую строку и она будет распечатана на этикетках");
     auto line = [&](const char* name) {
         auto* box = new QComboBox;
         box->setObjectName(QString::fromLatin1(name));
@@ -199,7 +203,8 @@ void LabelPrintController::writeSettings()
 void LabelPrintController::rebuildLayouts()
 {
     const QDir dir(m_host.paths.templatesDir());
-    const QStringList files = dir.exists() ? dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::NoSort) : QStringList();
+    const QStringList files =
+        dir.exists() ? dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::NoSort) : QStringList();
     const QSignalBlocker block(cbRazm);
     const int before = cbRazm->currentIndex();
     const QString beforeText = cbRazm->currentText();
@@ -215,7 +220,9 @@ void LabelPrintController::rebuildLayouts()
         for (const QString& f : files)
             cbRazm->addItem(QFileInfo(f).completeBaseName());
         // Activation rebuilds the list: a template chosen since then stays chosen.
-        const QString stored = wasTemplateMode ? beforeText : QFileInfo(PrintSettings::read(iniOf(m_host.paths)).path).completeBaseName();
+        const QString stored =
+            wasTemplateMode ? beforeText
+                            : QFileInfo(PrintSettings::read(iniOf(m_host.paths)).path).completeBaseName();
         int i = cbRazm->findText(stored);
         if (i < 0)
             i = cbRazm->findText(QFileInfo(PrintSettings::read(iniOf(m_host.paths)).path).completeBaseName());
@@ -256,7 +263,8 @@ std::optional<LabelLayout> LabelPrintController::loadUserTemplate(const QString&
         return std::nullopt;
     }
     if (!r.warnings.isEmpty())
-        m_host.dialogs->warning(QStringLiteral("Часть макета ") + path + QStringLiteral(" не будет напечатана:\r\n") +
+        m_host.dialogs->warning(QStringLiteral("Часть макета ") + path +
+                                QStringLiteral(" не будет напечатана:\r\n") +
                                 r.warnings.mid(0, 10).join(QStringLiteral("\r\n")));
     m_user = r.layout;
     m_userPath = QFileInfo(path).absoluteFilePath();
@@ -279,7 +287,8 @@ std::optional<LabelLayout> LabelPrintController::runLayout(bool* userLayout)
     *userLayout = false;
     if (m_templateMode) {
         *userLayout = true;
-        return loadUserTemplate(QDir(m_host.paths.templatesDir()).filePath(cbRazm->currentText() + QStringLiteral(".fr3")));
+        return loadUserTemplate(
+            QDir(m_host.paths.templatesDir()).filePath(cbRazm->currentText() + QStringLiteral(".fr3")));
     }
     const int index = std::max(0, cbRazm->currentIndex());
     if (index != kUserLayout)
@@ -303,12 +312,13 @@ void LabelPrintController::run(const QVector<QStringList>& rows, bool oneLabel)
     output(*layout, source, rows, oneLabel ? RunKind::OneLabel : RunKind::Table, user);
 }
 
-void LabelPrintController::output(const LabelLayout& layoutRef, const LabelSource& source, const QVector<QStringList>& rows,
-                                  RunKind kind, bool user)
+void LabelPrintController::output(const LabelLayout& layoutRef, const LabelSource& source,
+                                  const QVector<QStringList>& rows, RunKind kind, bool user)
 {
     const std::optional<LabelLayout> layout = layoutRef;
     const bool oneLabel = kind != RunKind::Table;
-    const bool counted = kind != RunKind::Sscc && user && cbEAN13->isChecked() && m_eanMode == int(EanMode::Counted);
+    const bool counted =
+        kind != RunKind::Sscc && user && cbEAN13->isChecked() && m_eanMode == int(EanMode::Counted);
     if (cbView->isChecked()) {
         if (!oneLabel && !user && cbRazm->currentIndex() == 5 && m_host.fetchNames &&
             (rows.size() < 1001 || m_host.dialogs->confirm(namesQuestion())))
@@ -348,7 +358,8 @@ void LabelPrintController::PrintLabels()
     if (rows > kLargeRun) {
         const QString file = m_host.loadedFile ? m_host.loadedFile() : QString();
         if (!file.isEmpty()) {
-            const Answer a = m_host.dialogs->message(MessageKind::Warning, QStringLiteral("Предупреждение о большом файле"),
+            const Answer a = m_host.dialogs->message(MessageKind::Warning,
+                                                     QStringLiteral("Предупреждение о большом файле"),
                                                      largeFileQuestion(rows), Buttons::YesNoCancel);
             if (a == Answer::Yes) {
                 if (m_host.splitFile)
@@ -363,7 +374,8 @@ void LabelPrintController::PrintLabels()
                 return;
             }
         } else {
-            const Answer a = m_host.dialogs->message(MessageKind::Warning, {}, largeTableQuestion(rows), Buttons::YesNoCancel);
+            const Answer a = m_host.dialogs->message(MessageKind::Warning, {}, largeTableQuestion(rows),
+                                                     Buttons::YesNoCancel);
             if (a == Answer::Yes) {
                 if (!m_host.deleteRange || !m_host.deleteRange(5001))
                     return;
@@ -432,7 +444,8 @@ void LabelPrintController::EditLayout()
 {
     LabelLayout* target = nullptr;
     if (m_templateMode) {
-        if (!loadUserTemplate(QDir(m_host.paths.templatesDir()).filePath(cbRazm->currentText() + QStringLiteral(".fr3"))))
+        if (!loadUserTemplate(
+                QDir(m_host.paths.templatesDir()).filePath(cbRazm->currentText() + QStringLiteral(".fr3"))))
             return;
         target = &m_user;
     } else if (cbRazm->currentIndex() == kUserLayout) {
@@ -449,8 +462,8 @@ void LabelPrintController::EditLayout()
     QVector<QStringList> sample;
     if (row < m_host.table->rowCount())
         sample = {m_host.table->row(row)};
-    auto* designer = new TLabelDesigner(*target, LabelSource(sample, options(target == &m_user)), *m_host.dialogs,
-                                        m_host.window);
+    auto* designer = new TLabelDesigner(*target, LabelSource(sample, options(target == &m_user)),
+                                        *m_host.dialogs, m_host.window);
     designer->savePath = target == &m_user ? m_userPath : QString();
     designer->applied = [this, target](const LabelLayout& l) { *target = l; };
     designer->show();

@@ -35,11 +35,11 @@ public:
         std::function<QString()> company;
         std::function<QString()> loadedFile;
         std::function<int()> currentRow;
-        std::function<void()> untickTail;       // labels always carry the full code
-        std::function<void()> refreshCommands;  // EnableButton and the token commands
+        std::function<void()> untickTail;                 // labels always carry the full code
+        std::function<void()> refreshCommands;            // EnableButton and the token commands
         std::function<bool(int presetFirst)> deleteRange; // false when the dialog was cancelled
-        std::function<int()> splitFile;         // parts written, 0 when cancelled
-        std::function<void()> fetchNames;       // product names of layout 5 (status check)
+        std::function<int()> splitFile;                   // parts written, 0 when cancelled
+        std::function<void()> fetchNames;                 // product names of layout 5 (status check)
     };
 
     LabelPrintController(Host host, QObject* parent);
@@ -74,8 +74,8 @@ private:
     QString chooseTemplate();
     void run(const QVector<QStringList>& rows, bool oneLabel);
     enum class RunKind { Table, OneLabel, Sscc };
-    void output(const labels::LabelLayout& layout, const labels::LabelSource& source, const QVector<QStringList>& rows,
-                RunKind kind, bool user);
+    void output(const labels::LabelLayout& layout, const labels::LabelSource& source,
+                const QVector<QStringList>& rows, RunKind kind, bool user);
 
     Host m_host;
     QList<labels::LabelLayout> m_builtins;

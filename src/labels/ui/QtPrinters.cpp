@@ -17,8 +17,8 @@ QString QtPrinters::defaultName() const
     return QPrinterInfo::defaultPrinterName();
 }
 
-QString QtPrinters::print(const QString& printer, const LabelLayout& layout, const LabelSource& src, int firstPage,
-                          int lastPage)
+QString QtPrinters::print(const QString& printer, const LabelLayout& layout, const LabelSource& src,
+                          int firstPage, int lastPage)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
     if (info.isNull())

@@ -24,8 +24,8 @@ namespace {
 const QString kChooseColumn = QStringLiteral("Выберите колонку, из которой нужно получить EAN-13");
 }
 
-TEanSettingsForm::TEanSettingsForm(const CodeTable& table, Dialogs& dialogs, const AppPaths& paths, const QString& inn,
-                                   const QString& eanField, QWidget* parent)
+TEanSettingsForm::TEanSettingsForm(const CodeTable& table, Dialogs& dialogs, const AppPaths& paths,
+                                   const QString& inn, const QString& eanField, QWidget* parent)
     : QDialog(parent), m_table(table), m_dialogs(dialogs), m_paths(paths), m_inn(inn)
 {
     setObjectName(QStringLiteral("TEanSettingsForm"));
@@ -48,12 +48,14 @@ TEanSettingsForm::TEanSettingsForm(const CodeTable& table, Dialogs& dialogs, con
     cbPrefix->setEditable(true);
     for (int p = 20; p <= 29; ++p)
         cbPrefix->addItem(QString::number(p));
-    auto* twoDigits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), cbPrefix);
+    auto* twoDigits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), cbPrefix);
     cbPrefix->setValidator(twoDigits);
     form->addRow(QStringLiteral("Префикс ШК: "), cbPrefix);
     edSerial = new QLineEdit(QStringLiteral("1"), this);
     edSerial->setObjectName(QStringLiteral("edSerial"));
-    edSerial->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), edSerial));
+    edSerial->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), edSerial));
     form->addRow(QStringLiteral("Порядковый номер: "), edSerial);
     edEan = new QLineEdit(eanField, this);
     edEan->setObjectName(QStringLiteral("edEan"));
@@ -139,7 +141,8 @@ void TEanSettingsForm::recompose()
 {
     if (cbPrefix->currentText().size() != 2)
         return;
-    const QString composed = composeEan(cbPrefix->currentText(), edSerial->text().isEmpty() ? QStringLiteral("0") : edSerial->text());
+    const QString composed = composeEan(cbPrefix->currentText(),
+                                        edSerial->text().isEmpty() ? QStringLiteral("0") : edSerial->text());
     if (!composed.isEmpty())
         edEan->setText(composed);
 }

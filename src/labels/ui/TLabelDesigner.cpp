@@ -38,11 +38,16 @@ QDoubleSpinBox* mm(QWidget* parent, const char* name, double max = 300)
 QString kindCaption(LabelObject::Kind k)
 {
     switch (k) {
-    case LabelObject::Text: return QStringLiteral("Текст");
-    case LabelObject::Picture: return QStringLiteral("Рисунок");
-    case LabelObject::Barcode: return QStringLiteral("Штрих-код");
-    case LabelObject::Line: return QStringLiteral("Линия");
-    case LabelObject::Frame: return QStringLiteral("Рамка");
+    case LabelObject::Text:
+        return QStringLiteral("Текст");
+    case LabelObject::Picture:
+        return QStringLiteral("Рисунок");
+    case LabelObject::Barcode:
+        return QStringLiteral("Штрих-код");
+    case LabelObject::Line:
+        return QStringLiteral("Линия");
+    case LabelObject::Frame:
+        return QStringLiteral("Рамка");
     }
     return {};
 }
@@ -97,7 +102,8 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     form->addRow(QStringLiteral("Высота:"), edH);
     edText = new QLineEdit(this);
     edText->setObjectName(QStringLiteral("edText"));
-    edText->setToolTip(QStringLiteral("Переменные в квадратных скобках: [GTIN] [KM] [Nm] [Vid] [Prz] [INN] [User] [Ost] [Pr1]…"));
+    edText->setToolTip(QStringLiteral(
+        "Переменные в квадратных скобках: [GTIN] [KM] [Nm] [Vid] [Prz] [INN] [User] [Ost] [Pr1]…"));
     form->addRow(QStringLiteral("Текст:"), edText);
     edFont = new QSpinBox(this);
     edFont->setObjectName(QStringLiteral("edFont"));
@@ -114,7 +120,8 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     form->addRow(QStringLiteral("Выравнивание:"), cbAlign);
     cbRotation = new QComboBox(this);
     cbRotation->setObjectName(QStringLiteral("cbRotation"));
-    cbRotation->addItems({QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")});
+    cbRotation->addItems(
+        {QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")});
     form->addRow(QStringLiteral("Поворот:"), cbRotation);
     cbSymbology = new QComboBox(this);
     cbSymbology->setObjectName(QStringLiteral("cbSymbology"));
@@ -212,7 +219,8 @@ bool TLabelDesigner::eventFilter(QObject* watched, QEvent* e)
         auto tenth = [](double v) { return std::round(v * 10) / 10; };
         QRectF r = m_startRect;
         if (m_resizing)
-            r.setSize(QSizeF(std::max(0.5, tenth(r.width() + d.x())), std::max(0.5, tenth(r.height() + d.y()))));
+            r.setSize(
+                QSizeF(std::max(0.5, tenth(r.width() + d.x())), std::max(0.5, tenth(r.height() + d.y()))));
         else
             r.moveTopLeft(QPointF(std::max(0.0, tenth(r.x() + d.x())), std::max(0.0, tenth(r.y() + d.y()))));
         m_layout.objects[m_dragging].rect = r;
@@ -275,12 +283,14 @@ void TLabelDesigner::addObject(int kind)
 {
     LabelObject o;
     o.kind = LabelObject::Kind(kind);
-    o.rect = {1, 1, std::min(20.0, m_layout.cell.width() - 1), kind == LabelObject::Text ? 4.0 : std::min(12.0, m_layout.cell.height() - 1)};
+    o.rect = {1, 1, std::min(20.0, m_layout.cell.width() - 1),
+              kind == LabelObject::Text ? 4.0 : std::min(12.0, m_layout.cell.height() - 1)};
     if (kind == LabelObject::Text) {
         o.name = QStringLiteral("Memo%1").arg(m_layout.objects.size() + 1);
         o.text = QStringLiteral("[GTIN]");
     } else if (kind == LabelObject::Picture) {
-        o.name = m_layout.find(QStringLiteral("Picture1")) ? QStringLiteral("Picture2") : QStringLiteral("Picture1");
+        o.name = m_layout.find(QStringLiteral("Picture1")) ? QStringLiteral("Picture2")
+                                                           : QStringLiteral("Picture1");
     } else {
         o.name = QStringLiteral("BarCode1");
     }

@@ -22,7 +22,8 @@ class TLabelDesigner : public QDialog
 {
     Q_OBJECT
 public:
-    TLabelDesigner(labels::LabelLayout layout, labels::LabelSource sample, Dialogs& dialogs, QWidget* parent = nullptr);
+    TLabelDesigner(labels::LabelLayout layout, labels::LabelSource sample, Dialogs& dialogs,
+                   QWidget* parent = nullptr);
 
     const labels::LabelLayout& layout() const { return m_layout; }
     QString savePath; // proposed file of "Сохранить"
