@@ -1,5 +1,6 @@
 #include "labels/LabelLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace labels {
@@ -10,7 +11,7 @@ int LabelLayout::rowsPerPage() const
     if (cell.height() <= 0)
         return 1;
     // A hair of tolerance: templates store sizes rounded to hundredths of a pixel.
-    return std::max(1, int(std::floor(h / cell.height() + 1e-3)));
+    return int(std::clamp(std::floor(h / cell.height() + 1e-3), 1.0, 1000.0));
 }
 
 QPointF LabelLayout::cellOrigin(int i) const

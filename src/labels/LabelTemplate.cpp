@@ -8,6 +8,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace labels {
 
 namespace {
@@ -18,6 +21,12 @@ double num(const QXmlStreamAttributes& a, const char* name, double def = 0)
     const double v =
         a.value(QLatin1String(name)).toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     return ok ? v : def;
+}
+
+// Whole numbers are clamped before conversion: files may hold any magnitude.
+int integer(const QXmlStreamAttributes& a, const char* name, int def, int lo, int hi)
+{
+    return int(std::clamp(num(a, name, def), double(lo), double(hi)));
 }
 
 QString str(const QXmlStreamAttributes& a, const char* name)
@@ -37,14 +46,15 @@ void readFont(const QXmlStreamAttributes& a, LabelObject& o)
     if (a.hasAttribute(QLatin1String("Font.Name")))
         o.fontName = str(a, "Font.Name");
     if (a.hasAttribute(QLatin1String("Font.Height")))
-        o.fontPx = std::clamp(int(std::abs(num(a, "Font.Height", -8))), 1, 200);
-    o.bold = (int(num(a, "Font.Style")) & 1) != 0;
+        o.fontPx = std::abs(integer(a, "Font.Height", -8, -200, 200));
+    o.fontPx = std::max(1, o.fontPx);
+    o.bold = (integer(a, "Font.Style", 0, 0, 255) & 1) != 0;
     const QString h = str(a, "HAlign");
     o.hAlign = h == QLatin1String("haCenter") ? 1 : h == QLatin1String("haRight") ? 2 : 0;
     const QString v = str(a, "VAlign");
     o.vAlign = v == QLatin1String("vaTop") ? 0 : v == QLatin1String("vaBottom") ? 2 : v.isEmpty() ? 0 : 1;
-    o.rotation = int(num(a, "Rotation"));
-    o.frame = int(num(a, "Frame.Typ")) != 0;
+    o.rotation = integer(a, "Rotation", 0, -360, 360);
+    o.frame = integer(a, "Frame.Typ", 0, 0, 255) != 0;
     o.wordWrap = str(a, "WordWrap") != QLatin1String("False");
 }
 
@@ -88,7 +98,7 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
             r.layout.page = {num(a, "PaperWidth", 43), num(a, "PaperHeight", 25)};
             r.layout.margins = {num(a, "LeftMargin"), num(a, "TopMargin"), num(a, "RightMargin"),
                                 num(a, "BottomMargin")};
-            r.layout.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
+            r.layout.columns = integer(a, "Columns", 1, 1, 100);
             r.layout.cell = {r.layout.columns > 1
                                  ? num(a, "ColumnWidth", r.layout.page.width())
                                  : r.layout.page.width() - r.layout.margins.left() - r.layout.margins.right(),
@@ -164,8 +174,10 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
         return r;
     }
     const QSizeF& pg = r.layout.page;
+    // Cells under a millimetre would put millions of labels on a page.
+    const QSizeF& cell = r.layout.cell;
     if (!(pg.width() > 1 && pg.height() > 1 && pg.width() < 2000 && pg.height() < 2000) ||
-        r.layout.cell.width() <= 0 || r.layout.cell.height() <= 0) {
+        !(cell.width() >= 1) || !(cell.height() >= 1) || cell.width() > 2000 || cell.height() > 2000) {
         r.error = QStringLiteral("В файле макета неверный размер страницы");
         return r;
     }

@@ -233,6 +233,10 @@ TEST_F(MainPrintTest, SettingsComeBackAtStartUp)
     EXPECT_EQ(find<QLineEdit>("edN")->text(), QStringLiteral("1"));
     EXPECT_FALSE(find<QCheckBox>("cbNom")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("cbView")->isChecked());
+    EXPECT_TRUE(find<QWidget>("cbPrint")->isVisibleTo(w.get()));
+    find<QCheckBox>("cbView")->setChecked(true);
+    EXPECT_FALSE(find<QWidget>("cbPrint")->isVisibleTo(w.get())) << "preview hides the printer and range";
+    EXPECT_FALSE(find<QWidget>("edK")->isVisibleTo(w.get()));
     find<QComboBox>("cbRazm")->setCurrentIndex(2);
     EXPECT_FALSE(find<QWidget>("pEAN13")->isVisibleTo(w.get()));
 }

@@ -108,6 +108,23 @@ LabelPrintController::LabelPrintController(Host host, QObject* parent)
         for (QWidget* w :
              {static_cast<QWidget*>(cbPrint), static_cast<QWidget*>(edN), static_cast<QWidget*>(edK)})
             w->setVisible(!on);
+        // Their captions in the tab's form go with them.
+        for (QFormLayout* form : cbPrint->parentWidget()->findChildren<QFormLayout*>()) {
+            for (int row = 0; row < form->rowCount(); ++row) {
+                QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+                QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+                if (!field || !label || !label->widget())
+                    continue;
+                const bool printerRow = field->widget() == cbPrint;
+                const bool rangeRow = field->layout() && field->layout()->indexOf(edN) >= 0;
+                if (printerRow || rangeRow)
+                    label->widget()->setVisible(!on);
+                if (rangeRow)
+                    for (int i = 0; i < field->layout()->count(); ++i)
+                        if (QWidget* w = field->layout()->itemAt(i)->widget())
+                            w->setVisible(!on);
+            }
+        }
     };
     connect(cbView, &QCheckBox::toggled, this, previewShown);
     connect(cbOstatki, &QCheckBox::toggled, pOstatki, &QWidget::setVisible);
