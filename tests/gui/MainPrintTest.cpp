@@ -5,7 +5,6 @@
 #include "labels/LabelTemplate.h"
 #include "labels/Printers.h"
 #include "labels/ui/LabelPrintController.h"
-#include "labels/ui/QtPrinters.h"
 #include "labels/ui/TLabelPreview.h"
 
 #include <QAbstractButton>
@@ -63,12 +62,14 @@ protected:
     QTemporaryDir out;
     std::unique_ptr<labels::PdfPrinters> printers;
 
-    void SetUp() override
+    void SetUp() override { printers = std::make_unique<labels::PdfPrinters>(out.path()); }
+    // The window with its print runs going to PDF files.
+    TMarkirovka& open()
     {
-        printers = std::make_unique<labels::PdfPrinters>(out.path());
-        labels::installPrinters(printers.get());
+        MainWindowTest::open();
+        w->findChild<LabelPrintController*>()->setPrinters(printers.get());
+        return *w;
     }
-    void TearDown() override { labels::installPrinters(nullptr); }
 
     void directPrint(int layout, const QString& first = QStringLiteral("1"),
                      const QString& last = QStringLiteral("99"))

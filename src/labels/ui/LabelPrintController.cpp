@@ -175,6 +175,20 @@ void LabelPrintController::buildExtraControls()
     }
 }
 
+void LabelPrintController::setPrinters(Printers* printers)
+{
+    m_host.printers = printers;
+}
+
+Printers& LabelPrintController::printers()
+{
+    if (m_host.printers)
+        return *m_host.printers;
+    if (!m_systemPrinters)
+        m_systemPrinters = std::make_unique<QtPrinters>();
+    return *m_systemPrinters;
+}
+
 void LabelPrintController::readSettings()
 {
     const PrintSettings s = PrintSettings::read(iniOf(m_host.paths));
@@ -346,14 +360,14 @@ void LabelPrintController::output(const LabelLayout& layoutRef, const LabelSourc
         auto* preview = new TLabelPreview(*layout, shown, m_host.window);
         preview->resize(m_host.window->size());
         preview->print = [this](const LabelLayout& l, const LabelSource& s, int pages) {
-            return activePrinters().print(cbPrint->currentText(), l, s, 1, pages);
+            return printers().print(cbPrint->currentText(), l, s, 1, pages);
         };
         lastPreview = preview;
         preview->show();
     } else {
         const int first = oneLabel ? 1 : pageNumber(edN);
         const int last = kind == RunKind::OneLabel ? 1 : kind == RunKind::Sscc ? INT_MAX : pageNumber(edK);
-        const QString error = activePrinters().print(cbPrint->currentText(), *layout, source, first, last);
+        const QString error = printers().print(cbPrint->currentText(), *layout, source, first, last);
         if (!error.isEmpty())
             m_host.dialogs->error(error);
     }

@@ -3,11 +3,13 @@
 #include "core/AppPaths.h"
 #include "labels/LabelLayout.h"
 #include "labels/LabelSource.h"
+#include "labels/Printers.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Dialogs;
@@ -40,6 +42,7 @@ public:
         std::function<bool(int presetFirst)> deleteRange; // false when the dialog was cancelled
         std::function<int()> splitFile;                   // parts written, 0 when cancelled
         std::function<void()> fetchNames;                 // product names of layout 5 (status check)
+        labels::Printers* printers = nullptr;             // where runs go; the system\'s printers when null
     };
 
     LabelPrintController(Host host, QObject* parent);
@@ -60,6 +63,11 @@ public:
     // tab says. Returns false when the template cannot be loaded; the caller says so.
     bool printSscc(const QStringList& codes, const QString& templatePath);
 
+    // Another print target (tests: PDF files); the caller keeps it alive, nullptr restores
+    // the system's printers.
+    void setPrinters(labels::Printers* printers);
+    labels::Printers& printers();
+
     QPointer<TLabelPreview> lastPreview;
     labels::LabelLayout& builtin(int index) { return m_builtins[index]; }
 
@@ -78,6 +86,7 @@ private:
                 const QVector<QStringList>& rows, RunKind kind, bool user);
 
     Host m_host;
+    std::unique_ptr<labels::Printers> m_systemPrinters;
     QList<labels::LabelLayout> m_builtins;
     labels::LabelLayout m_user;
     QString m_userPath;

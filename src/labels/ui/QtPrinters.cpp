@@ -30,19 +30,4 @@ QString QtPrinters::print(const QString& printer, const LabelLayout& layout, con
     return renderRun(p, layout, src, firstPage, lastPage);
 }
 
-namespace {
-Printers* g_installed = nullptr;
-}
-
-Printers& activePrinters()
-{
-    static QtPrinters system;
-    return g_installed ? *g_installed : system;
-}
-
-void installPrinters(Printers* printers)
-{
-    g_installed = printers;
-}
-
 } // namespace labels

@@ -13,9 +13,4 @@ public:
                   int lastPage) override;
 };
 
-// The target every print run of the windows uses: the system's printers unless a test or a
-// headless run installed another (the caller keeps ownership; nullptr restores the system's).
-Printers& activePrinters();
-void installPrinters(Printers* printers);
-
 } // namespace labels
