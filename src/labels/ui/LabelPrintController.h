@@ -42,7 +42,7 @@ public:
         std::function<bool(int presetFirst)> deleteRange; // false when the dialog was cancelled
         std::function<int()> splitFile;                   // parts written, 0 when cancelled
         std::function<void()> fetchNames;                 // product names of layout 5 (status check)
-        labels::Printers* printers = nullptr;             // where runs go; the system\'s printers when null
+        labels::Printers* printers = nullptr;             // where runs go; the system's printers when null
     };
 
     LabelPrintController(Host host, QObject* parent);
