@@ -56,24 +56,14 @@ Symbol render(zint_symbol* sym, const QByteArray& data)
     const int rc = ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc >= ZINT_ERROR)
         return {QImage(), QString::fromLatin1(sym->errtxt)};
-    sym->whitespace_width = 0;
-    sym->whitespace_height = 0;
-    sym->border_width = 0;
-    sym->show_hrt = 0;
-    if (ZBarcode_Buffer(sym, 0) >= ZINT_ERROR)
-        return {QImage(), QString::fromLatin1(sym->errtxt)};
-    // zint draws a module as 2 x scale pixels; sample the centre of each module.
-    const int modW = sym->width, modH = sym->symbology == BARCODE_DATAMATRIX ? sym->rows : 1;
-    const double px = double(sym->bitmap_width) / modW;
-    const double py = double(sym->bitmap_height) / modH;
-    QImage img(modW, modH, QImage::Format_RGB32);
-    for (int y = 0; y < modH; ++y) {
-        for (int x = 0; x < modW; ++x) {
-            const int bx = int((x + 0.5) * px), by = int((y + 0.5) * py);
-            const unsigned char* p = sym->bitmap + (by * sym->bitmap_width + bx) * 3;
-            img.setPixel(x, y, p[0] < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-        }
-    }
+    // The module matrix zint leaves in encoded_data: one bit per module, lowest bit first.
+    const int w = sym->width, h = sym->symbology == BARCODE_DATAMATRIX ? sym->rows : 1;
+    if (w <= 0 || h <= 0 || w > 144 * 8 || h > 200)
+        return {QImage(), QStringLiteral("empty symbol")};
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, (sym->encoded_data[y][x >> 3] >> (x & 7)) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return {img, {}};
 }
 

@@ -104,7 +104,6 @@ TEST_F(MainWindowTest, StartUpReadsTheSettingsFile)
     EXPECT_EQ(find<QComboBox>("cbVvodVid")->currentIndex(), 0);
     EXPECT_EQ(find<QLineEdit>("DocNamber")->text(), "18");
     EXPECT_EQ(find<QLineEdit>("edEan13")->text(), "2900000000018");
-    EXPECT_TRUE(find<QCheckBox>("cbEAN13")->isChecked());
     EXPECT_EQ(find<QComboBox>("cbPrichina")->currentIndex(), -1);
     EXPECT_EQ(find<QLineEdit>("edPriceVib")->text(), "0,00");
     EXPECT_FALSE(isPink(find<QLineEdit>("edINNexp")));

@@ -99,7 +99,19 @@ TEST(Barcode, Gs1DataBecomesBracketedAis)
     const barcode::Symbol gs1 = barcode::dataMatrix(QString(codes::FNC1) + "0104601234567893215Ab!xyz" + G + "93dGx4");
     ASSERT_TRUE(gs1.ok()) << gs1.error.toStdString();
     EXPECT_EQ(gs1.image.width(), gs1.image.height());
+    // The finder pattern: a solid left column and bottom row.
+    for (int i = 0; i < gs1.image.width(); ++i) {
+        EXPECT_EQ(qGray(gs1.image.pixel(0, i)), 0) << i;
+        EXPECT_EQ(qGray(gs1.image.pixel(i, gs1.image.height() - 1)), 0) << i;
+    }
     const barcode::Symbol plain = barcode::dataMatrix("04601234567893ABCDEFG12345678");
     ASSERT_TRUE(plain.ok());
-    EXPECT_TRUE(barcode::ean13("460123456789").ok());
+    // EAN-13: 95 modules, 30 bars (guards, 12 digits of two bars each, centre guard).
+    const barcode::Symbol ean = barcode::ean13("460123456789");
+    ASSERT_TRUE(ean.ok());
+    int bars = 0;
+    for (int x = 0; x < ean.image.width(); ++x)
+        if (qGray(ean.image.pixel(x, 0)) < 128 && (x == 0 || qGray(ean.image.pixel(x - 1, 0)) >= 128))
+            ++bars;
+    EXPECT_EQ(bars, 30);
 }

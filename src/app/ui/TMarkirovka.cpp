@@ -541,7 +541,7 @@ void TMarkirovka::startUp()
     const QString eanSection = INN_CZ->text().isEmpty() ? kFilledSection : INN_CZ->text();
     QString ean = cfg.readString(eanSection, QStringLiteral("EAN13"), kDefaultEan13);
     edEan13->setText(ean.isEmpty() ? kDefaultEan13 : ean);
-    cbEAN13->setChecked(cfg.readString(eanSection, QStringLiteral("PriznakEAN"), QStringLiteral("0")) == QLatin1String("1"));
+    // PriznakEAN is the EAN mode, which the print tab reads for itself.
     // 8. Print settings.
     if (readPrintSettings)
         readPrintSettings();
