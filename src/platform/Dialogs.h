@@ -42,8 +42,8 @@ public:
     virtual ~Dialogs() = default;
 
     virtual Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) = 0;
-    virtual OpenResult openFiles(const FileDialogSpec& spec) = 0;
-    virtual QString saveFile(const FileDialogSpec& spec) = 0; // empty when cancelled
+    virtual OpenResult openFiles(const FileDialogSpec& fileDialog) = 0;
+    virtual QString saveFile(const FileDialogSpec& fileDialog) = 0; // empty when cancelled
     virtual void trayBalloon(MessageKind kind, const QString& title, const QString& text) = 0;
     virtual void errorSound() = 0;
     // Asks for a secret such as a key container password; the typed text is hidden. *ok is false

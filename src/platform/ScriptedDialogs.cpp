@@ -11,15 +11,15 @@ Answer ScriptedDialogs::message(MessageKind kind, const QString& title, const QS
     return m_default;
 }
 
-OpenResult ScriptedDialogs::openFiles(const FileDialogSpec& spec)
+OpenResult ScriptedDialogs::openFiles(const FileDialogSpec& fileDialog)
 {
-    fileDialogs.append(spec);
+    fileDialogs.append(fileDialog);
     return m_opens.isEmpty() ? OpenResult{} : m_opens.dequeue();
 }
 
-QString ScriptedDialogs::saveFile(const FileDialogSpec& spec)
+QString ScriptedDialogs::saveFile(const FileDialogSpec& fileDialog)
 {
-    fileDialogs.append(spec);
+    fileDialogs.append(fileDialog);
     return m_saves.isEmpty() ? QString() : m_saves.dequeue();
 }
 

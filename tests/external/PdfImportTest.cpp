@@ -19,13 +19,13 @@ const QChar GS = codes::GS;
 
 // Real-shaped GS1 codes of the three kinds a sheet carries: 29-character packs (no AIs),
 // unit codes with AI 93, block codes with AI 8005 and AI 93.
-QStringList sheetCodes(int count, int seed)
+QStringList sheetCodes(int count, int batch)
 {
     static const QString serialChars =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!%&'()*+,-./:;<=>?_");
     QStringList out;
     for (int i = 0; i < count; ++i) {
-        const int n = seed * 1000 + i;
+        const int n = batch * 1000 + i;
         QString gtin = QStringLiteral("0460%1").arg(n % 1000000000, 9, 10, QLatin1Char('0'));
         gtin += QString::number(codes::ean13CheckDigit(gtin.mid(1)));
         QString serial;

@@ -51,10 +51,10 @@ TEST_F(MainImportTest, CodeFileFillsTableStatusBarAndPrintRange)
     act("nOpenCodes")->trigger();
 
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
-    const FileDialogSpec& spec = dialogs.fileDialogs.first();
-    EXPECT_EQ(spec.title, QStringLiteral("Файл с кодами маркировки"));
-    EXPECT_TRUE(spec.multiSelect);
-    EXPECT_EQ(Dialogs::parseFilter(spec.filter).size(), 5);
+    const FileDialogSpec& fileDialog = dialogs.fileDialogs.first();
+    EXPECT_EQ(fileDialog.title, QStringLiteral("Файл с кодами маркировки"));
+    EXPECT_TRUE(fileDialog.multiSelect);
+    EXPECT_EQ(Dialogs::parseFilter(fileDialog.filter).size(), 5);
 
     CodeTable& t = w->table();
     EXPECT_EQ(t.kind(), QStringLiteral("CZ"));

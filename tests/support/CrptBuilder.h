@@ -1,6 +1,6 @@
 #pragma once
 // Cash-register export files built byte by byte, for the reader's tests, its benchmark and
-// the fuzzer's seed corpus.
+// the fuzzer's starting corpus.
 #include <QByteArray>
 #include <QList>
 #include <QString>

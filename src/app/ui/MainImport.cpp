@@ -31,14 +31,14 @@ public:
 OpenResult askFiles(TMarkirovka& w, const QString& title, const QString& filter, const QString& key,
                     bool multiSelect = false)
 {
-    FileDialogSpec spec;
-    spec.title = title;
-    spec.filter = filter;
-    spec.multiSelect = multiSelect;
-    spec.overwritePrompt = false;
+    FileDialogSpec fileDialog;
+    fileDialog.title = title;
+    fileDialog.filter = filter;
+    fileDialog.multiSelect = multiSelect;
+    fileDialog.overwritePrompt = false;
     if (!key.isEmpty())
-        spec.directory = w.ini().readString(kSection, key);
-    OpenResult chosen = w.dialogs().openFiles(spec);
+        fileDialog.directory = w.ini().readString(kSection, key);
+    OpenResult chosen = w.dialogs().openFiles(fileDialog);
     if (!chosen.files.isEmpty() && !key.isEmpty())
         w.ini().writeString(kSection, key, QFileInfo(chosen.files.first()).absolutePath());
     return chosen;

@@ -956,12 +956,12 @@ void TMarkirovka::Clear()
 
 void TMarkirovka::SaveCodes()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Сохранить коды маркировки");
-    spec.filter = QStringLiteral("Файл формата Exel (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt");
-    spec.defaultExt = QStringLiteral("csv");
-    spec.proposedName = QStringLiteral("Коды маркировки Tarvenkol ИНН ") + participantInn();
-    const QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Сохранить коды маркировки");
+    fileDialog.filter = QStringLiteral("Файл формата Exel (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt");
+    fileDialog.defaultExt = QStringLiteral("csv");
+    fileDialog.proposedName = QStringLiteral("Коды маркировки Tarvenkol ИНН ") + participantInn();
+    const QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     const bool idOnly = cbTail->isChecked() || m_table.kind() == QLatin1String("TACK");
@@ -976,12 +976,12 @@ void TMarkirovka::SaveTable()
 {
     if (QApplication::overrideCursor())
         return; // busy with something else
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Сохранить таблицу");
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName = QStringLiteral("Описание кодов Tarvenkol ИНН ") + participantInn();
-    const QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Сохранить таблицу");
+    fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    fileDialog.proposedName = QStringLiteral("Описание кодов Tarvenkol ИНН ") + participantInn();
+    const QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

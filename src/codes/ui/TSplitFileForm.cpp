@@ -64,11 +64,11 @@ TSplitFileForm::TSplitFileForm(Dialogs& dialogs, const QString& presetFile, QWid
 
 void TSplitFileForm::pickFile()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл с кодами маркировки");
-    spec.filter = QStringLiteral("Файл формата Exel (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt");
-    spec.directory = QFileInfo(edFile->text()).absolutePath();
-    const OpenResult r = m_dialogs.openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл с кодами маркировки");
+    fileDialog.filter = QStringLiteral("Файл формата Exel (*.csv)|*.csv|Текстовый файл (*.txt)|*.txt");
+    fileDialog.directory = QFileInfo(edFile->text()).absolutePath();
+    const OpenResult r = m_dialogs.openFiles(fileDialog);
     if (!r.files.isEmpty())
         edFile->setText(r.files.first());
 }

@@ -96,11 +96,11 @@ TCrpt_Form::TCrpt_Form(Dialogs& dialogs, CodeTable& table, QString iniPath, std:
 void TCrpt_Form::OpenCrpt()
 {
     IniFile ini(m_iniPath);
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл выгрузки из ККТ");
-    spec.filter = QStringLiteral("Файлы выгруженные из ККТ (*.crpt)|*.crpt");
-    spec.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathCrpt"));
-    const OpenResult chosen = m_dialogs.openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл выгрузки из ККТ");
+    fileDialog.filter = QStringLiteral("Файлы выгруженные из ККТ (*.crpt)|*.crpt");
+    fileDialog.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathCrpt"));
+    const OpenResult chosen = m_dialogs.openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     const QString path = chosen.files.first();
@@ -195,9 +195,9 @@ void TCrpt_Form::fillChildren(QTreeWidgetItem* item)
 
 void TCrpt_Form::btnSaveClick()
 {
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Текстовые файлы (*.txt)|*.TXT");
-    QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Текстовые файлы (*.txt)|*.TXT");
+    QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))

@@ -160,10 +160,10 @@ int CertificatePanel::count() const
 
 void CertificatePanel::btnAddCertClick()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Добавить сертификат");
-    spec.filter = QStringLiteral("Контейнер PKCS#12 (*.pfx;*.p12)|*.pfx;*.p12");
-    const OpenResult chosen = m_dialogs.openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Добавить сертификат");
+    fileDialog.filter = QStringLiteral("Контейнер PKCS#12 (*.pfx;*.p12)|*.pfx;*.p12");
+    const OpenResult chosen = m_dialogs.openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     QString error, thumbprint;

@@ -304,13 +304,13 @@ std::optional<LabelLayout> LabelPrintController::loadUserTemplate(const QString&
 
 QString LabelPrintController::chooseTemplate()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Выбор файла макета этикетки");
-    spec.filter = kTemplateFilter;
-    spec.defaultExt = QStringLiteral("fr3");
-    spec.directory = PrintSettings::read(iniOf(m_host.paths)).pathDir;
-    spec.overwritePrompt = false;
-    return m_host.dialogs->openFiles(spec).files.value(0);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Выбор файла макета этикетки");
+    fileDialog.filter = kTemplateFilter;
+    fileDialog.defaultExt = QStringLiteral("fr3");
+    fileDialog.directory = PrintSettings::read(iniOf(m_host.paths)).pathDir;
+    fileDialog.overwritePrompt = false;
+    return m_host.dialogs->openFiles(fileDialog).files.value(0);
 }
 
 std::optional<LabelLayout> LabelPrintController::runLayout(bool* userLayout)
@@ -455,10 +455,10 @@ void LabelPrintController::RenumberFrom()
 
 void LabelPrintController::SaveDataMatrixPicture()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Сохранить Data Matrix как рисунок");
-    spec.filter = QStringLiteral("Картинка в формате bmp (*.bmp)|*.bmp");
-    QString path = m_host.dialogs->saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Сохранить Data Matrix как рисунок");
+    fileDialog.filter = QStringLiteral("Картинка в формате bmp (*.bmp)|*.bmp");
+    QString path = m_host.dialogs->saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))

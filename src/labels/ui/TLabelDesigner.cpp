@@ -317,12 +317,12 @@ void TLabelDesigner::apply()
 
 void TLabelDesigner::saveAs()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Сохранить макет этикетки");
-    spec.filter = QStringLiteral("Файлы макетов этикеток (*.fr3)|*.fr3");
-    spec.defaultExt = QStringLiteral("fr3");
-    spec.proposedName = savePath;
-    const QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Сохранить макет этикетки");
+    fileDialog.filter = QStringLiteral("Файлы макетов этикеток (*.fr3)|*.fr3");
+    fileDialog.defaultExt = QStringLiteral("fr3");
+    fileDialog.proposedName = savePath;
+    const QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     const QString error = saveTemplate(path, m_layout);

@@ -104,31 +104,31 @@ Answer QtDialogs::message(MessageKind kind, const QString& title, const QString&
     }
 }
 
-OpenResult QtDialogs::openFiles(const FileDialogSpec& spec)
+OpenResult QtDialogs::openFiles(const FileDialogSpec& fileDialog)
 {
-    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, spec.title, spec.directory, qtFilter(spec.filter));
+    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, fileDialog.title, fileDialog.directory, qtFilter(fileDialog.filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(spec.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dlg.selectNameFilter(selectedFilter(spec.filter, spec.filterIndex));
-    if (!spec.defaultExt.isEmpty())
-        dlg.setDefaultSuffix(spec.defaultExt);
+    dlg.setFileMode(fileDialog.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dlg.selectNameFilter(selectedFilter(fileDialog.filter, fileDialog.filterIndex));
+    if (!fileDialog.defaultExt.isEmpty())
+        dlg.setDefaultSuffix(fileDialog.defaultExt);
     if (dlg.exec() != QDialog::Accepted)
         return {};
-    const QStringList all = qtFilter(spec.filter).split(QLatin1String(";;"));
+    const QStringList all = qtFilter(fileDialog.filter).split(QLatin1String(";;"));
     return {dlg.selectedFiles(), int(all.indexOf(dlg.selectedNameFilter())) + 1};
 }
 
-QString QtDialogs::saveFile(const FileDialogSpec& spec)
+QString QtDialogs::saveFile(const FileDialogSpec& fileDialog)
 {
-    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, spec.title, spec.directory, qtFilter(spec.filter));
+    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, fileDialog.title, fileDialog.directory, qtFilter(fileDialog.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.selectNameFilter(selectedFilter(spec.filter, spec.filterIndex));
-    if (!spec.defaultExt.isEmpty())
-        dlg.setDefaultSuffix(spec.defaultExt);
-    if (!spec.proposedName.isEmpty())
-        dlg.selectFile(spec.proposedName);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
+    dlg.selectNameFilter(selectedFilter(fileDialog.filter, fileDialog.filterIndex));
+    if (!fileDialog.defaultExt.isEmpty())
+        dlg.setDefaultSuffix(fileDialog.defaultExt);
+    if (!fileDialog.proposedName.isEmpty())
+        dlg.selectFile(fileDialog.proposedName);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !fileDialog.overwritePrompt);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().first();

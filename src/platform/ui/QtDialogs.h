@@ -15,8 +15,8 @@ public:
     void setTrayIcon(QSystemTrayIcon* tray) { m_tray = tray; }
 
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
-    OpenResult openFiles(const FileDialogSpec& spec) override;
-    QString saveFile(const FileDialogSpec& spec) override;
+    OpenResult openFiles(const FileDialogSpec& fileDialog) override;
+    QString saveFile(const FileDialogSpec& fileDialog) override;
     void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
     void errorSound() override;
     QString password(const QString& title, const QString& prompt, bool* ok) override;
