@@ -1,4 +1,5 @@
 #include "gismt/CertificateStore.h"
+#include "gismt/OpenSslPtr.h"
 
 #include "core/AtomicFile.h"
 #include "core/IniFile.h"
@@ -23,21 +24,11 @@
 
 namespace {
 
-template <typename T, void (*F)(T*)>
-struct Deleter
-{
-    void operator()(T* p) const { F(p); }
-};
-using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using P12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12, PKCS12_free>>;
-
-void freeCerts(STACK_OF(X509) * s)
-{
-    sk_X509_pop_free(s, X509_free);
-}
-using CertsPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCerts>>;
+using ossl::BioPtr;
+using ossl::CertsPtr;
+using ossl::KeyPtr;
+using ossl::P12Ptr;
+using ossl::X509Ptr;
 
 constexpr qint64 kMaxFileSize = 1 << 20; // certificate files are a few kilobytes
 constexpr int kPasswordAttempts = 3;

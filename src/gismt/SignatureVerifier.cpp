@@ -1,4 +1,5 @@
 #include "gismt/SignatureVerifier.h"
+#include "gismt/OpenSslPtr.h"
 
 #include "gismt/CertificateSubject.h"
 #include "gismt/Signer.h"
@@ -13,14 +14,9 @@
 
 namespace {
 
-template <typename T, void (*F)(T*)>
-struct Deleter
-{
-    void operator()(T* p) const { F(p); }
-};
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
+using ossl::BioPtr;
+using ossl::CmsPtr;
+using ossl::StorePtr;
 
 BioPtr memBio(const QByteArray& bytes)
 {

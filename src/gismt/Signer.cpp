@@ -3,6 +3,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "gismt/Signer.h"
+#include "gismt/OpenSslPtr.h"
 
 #include <QStringList>
 
@@ -102,13 +103,8 @@ bool Signer::loadGostEngine(QString* reason)
 
 namespace {
 
-template <typename T, void (*F)(T*)>
-struct Deleter
-{
-    void operator()(T* p) const { F(p); }
-};
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using ossl::BioPtr;
+using ossl::CmsPtr;
 
 bool fail(QString* error, const QString& text)
 {
