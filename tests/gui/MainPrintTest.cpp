@@ -1,4 +1,5 @@
 #include "support/MainWindowFixture.h"
+#include "support/PdfReadBack.h"
 
 #include "codes/CodeRules.h"
 #include "labels/LabelLayout.h"
@@ -16,9 +17,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ReadBarcode.h>
-#include <poppler-qt6.h>
 
 namespace {
 
@@ -29,32 +27,7 @@ const QString kBlockKey = G + QStringLiteral("8005123456") + G + QStringLiteral(
 const QString kPackId = QStringLiteral("04601234567893") + QStringLiteral("XyZ-123");
 const QString kPackKey = QStringLiteral("AB12cd34");
 
-QString toQString(const std::wstring& t)
-{
-    return QString::fromStdWString(t);
-}
-
-// Every page of a PDF rendered back to pixels and its DataMatrix read.
-QStringList readPdf(const QString& path)
-{
-    QStringList out;
-    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(path));
-    if (!doc)
-        return out;
-    for (int p = 0; p < doc->numPages(); ++p) {
-        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))
-                               ->renderToImage(600, 600)
-                               .convertToFormat(QImage::Format_Grayscale8);
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-        const ZXing::Result r =
-            ZXing::ReadBarcode(ZXing::ImageView(img.constBits(), img.width(), img.height(),
-                                                ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
-                               hints);
-        out << (r.isValid() ? toQString(r.text()) : QString());
-    }
-    return out;
-}
+using testutil::readPdfDataMatrix;
 
 class MainPrintTest : public MainWindowTest
 {
@@ -99,7 +72,7 @@ TEST_F(MainPrintTest, PrintsEveryRowWithItsFullCodeAndStoresTheSettings)
     directPrint(2);
     ASSERT_EQ(printers->jobs.size(), 1) << dialogs.lastText().toStdString();
     EXPECT_FALSE(find<QCheckBox>("cbTail")->isChecked()) << "printing turns the crypto-tail option off";
-    EXPECT_EQ(readPdf(printers->jobs[0].file),
+    EXPECT_EQ(readPdfDataMatrix(printers->jobs[0].file),
               (QStringList{kBlockId + kBlockKey, kPackId + kPackKey, kBlockId + kBlockKey}));
     EXPECT_EQ(ini().readString("Lembrovitsa", "TipLabel"), QStringLiteral("2"));
     EXPECT_EQ(ini().readString("Lembrovitsa", "Preview"), QStringLiteral("0"));
@@ -108,7 +81,7 @@ TEST_F(MainPrintTest, PrintsEveryRowWithItsFullCodeAndStoresTheSettings)
     // The page range goes to the printer as it is.
     directPrint(2, QStringLiteral("2"), QStringLiteral("2"));
     ASSERT_EQ(printers->jobs.size(), 2);
-    EXPECT_EQ(readPdf(printers->jobs[1].file), QStringList{kPackId + kPackKey});
+    EXPECT_EQ(readPdfDataMatrix(printers->jobs[1].file), QStringList{kPackId + kPackKey});
 }
 
 TEST_F(MainPrintTest, NumberingStartsFromTheFirstNumberField)
@@ -171,7 +144,7 @@ TEST_F(MainPrintTest, OneLabelPrintAndPreview)
     grid->setCurrentIndex(grid->model()->index(1, 1));
     act("nPrintOne")->trigger();
     ASSERT_EQ(printers->jobs.size(), 1);
-    EXPECT_EQ(readPdf(printers->jobs[0].file), QStringList{kPackId + kPackKey});
+    EXPECT_EQ(readPdfDataMatrix(printers->jobs[0].file), QStringList{kPackId + kPackKey});
 
     find<QCheckBox>("cbView")->setChecked(true);
     find<QComboBox>("cbRazm")->setCurrentIndex(4);
@@ -182,7 +155,7 @@ TEST_F(MainPrintTest, OneLabelPrintAndPreview)
     EXPECT_EQ(printers->jobs.size(), 1) << "the preview prints nothing by itself";
     controller->lastPreview->findChild<QAbstractButton*>("btnPreviewPrint")->click();
     ASSERT_EQ(printers->jobs.size(), 2);
-    EXPECT_EQ(readPdf(printers->jobs[1].file).size(), 1) << "one A4 sheet";
+    EXPECT_EQ(readPdfDataMatrix(printers->jobs[1].file).size(), 1) << "one A4 sheet";
     controller->lastPreview->close();
 }
 
@@ -215,7 +188,7 @@ TEST_F(MainPrintTest, TemplatesOfTheFolderReplaceTheLayoutList)
     razm->setCurrentIndex(razm->findText(QStringLiteral("Мой")));
     find<QPushButton>("btnPrint")->click();
     ASSERT_EQ(printers->jobs.size(), 1);
-    EXPECT_EQ(readPdf(printers->jobs[0].file), QStringList{kBlockId + kBlockKey});
+    EXPECT_EQ(readPdfDataMatrix(printers->jobs[0].file), QStringList{kBlockId + kBlockKey});
     EXPECT_EQ(QFileInfo(ini().readString("Lembrovitsa", "Path")).fileName(), QStringLiteral("Мой.fr3"));
 }
 
@@ -353,7 +326,7 @@ TEST_F(MainPrintTest, SsccPrintCarriesTheSsccWithItsAi)
     ASSERT_TRUE(controller->printSscc(
         {QStringLiteral("146012345678901234"), QStringLiteral("00146012345678901241")}, templ));
     ASSERT_EQ(printers->jobs.size(), 1);
-    EXPECT_EQ(readPdf(printers->jobs[0].file),
+    EXPECT_EQ(readPdfDataMatrix(printers->jobs[0].file),
               (QStringList{QStringLiteral("00146012345678901234"), QStringLiteral("00146012345678901241")}));
     EXPECT_FALSE(controller->printSscc({QStringLiteral("146012345678901234")},
                                        dir.filePath(QStringLiteral("none.fr3"))));

@@ -1,37 +1,10 @@
 #include "codes/CodeRules.h"
+#include "support/PdfReadBack.h"
 #include "support/TestUtil.h"
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
-#include <poppler-qt6.h>
-
-namespace {
-
-QStringList readPdfCodes(const QString& path)
-{
-    QStringList out;
-    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(path));
-    if (!doc)
-        return out;
-    for (int p = 0; p < doc->numPages(); ++p) {
-        const QImage img = std::unique_ptr<Poppler::Page>(doc->page(p))
-                               ->renderToImage(600, 600)
-                               .convertToFormat(QImage::Format_Grayscale8);
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-        const ZXing::Result r =
-            ZXing::ReadBarcode(ZXing::ImageView(img.constBits(), img.width(), img.height(),
-                                                ZXing::ImageFormat::Lum, int(img.bytesPerLine())),
-                               hints);
-        out << (r.isValid() ? QString::fromStdWString(r.text()) : QString());
-    }
-    return out;
-}
-
-} // namespace
 
 TEST(LabelsCli, WritesAPdfRunOfTheCodeFile)
 {
@@ -47,7 +20,7 @@ TEST(LabelsCli, WritesAPdfRunOfTheCodeFile)
     const auto r = testutil::run(
         {"--data-dir", dir.path(), "labels", "--layout", "2", "--numbering", "100", "--pdf", pdf, codesFile});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(readPdfCodes(pdf), (QStringList{block, pack}));
+    EXPECT_EQ(testutil::readPdfDataMatrix(pdf), (QStringList{block, pack}));
 
     // A code that cannot be printed refuses the run and names its row.
     ASSERT_TRUE(testutil::writeAll(codesFile, QByteArray("04601234567893XyZ-123AB12cd3\r\n")));
