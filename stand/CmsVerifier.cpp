@@ -80,6 +80,36 @@ CmsVerifier::~CmsVerifier()
     X509_STORE_free(m->store);
 }
 
+namespace {
+
+std::string entryText(X509_NAME* name, const char* oid)
+{
+    ASN1_OBJECT* obj = OBJ_txt2obj(oid, 1);
+    const int idx = obj ? X509_NAME_get_index_by_OBJ(name, obj, -1) : -1;
+    ASN1_OBJECT_free(obj);
+    if (idx < 0)
+        return {};
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, idx)));
+    if (n < 0)
+        return {};
+    std::string v(reinterpret_cast<char*>(utf8), size_t(n));
+    OPENSSL_free(utf8);
+    return v;
+}
+
+std::string subjectInn(X509_NAME* name)
+{
+    std::string inn = entryText(name, "1.2.643.100.4");
+    if (inn.empty())
+        inn = entryText(name, "1.2.643.3.131.1.1");
+    if (inn.size() == 12 && inn.compare(0, 2, "00") == 0)
+        inn = inn.substr(2);
+    return inn;
+}
+
+} // namespace
+
 CmsResult CmsVerifier::verify(const std::string& der, const std::string* detached) const
 {
     CmsResult r;
@@ -106,10 +136,16 @@ CmsResult CmsVerifier::verify(const std::string& der, const std::string* detache
             const long len = BIO_get_mem_data(name, &text);
             r.signerSubject.assign(text, size_t(len));
             BIO_free(name);
+            r.signerInn = subjectInn(X509_get_subject_name(sk_X509_value(signers, 0)));
         }
         sk_X509_free(signers);
     } else {
         r.error = "signature check failed: " + opensslErrors();
+        // Tell a wrong signature from a chain that ends at an untrusted CA.
+        BIO* again = detached ? BIO_new_mem_buf(detached->data(), int(detached->size())) : nullptr;
+        r.badSignature = CMS_verify(cms, nullptr, nullptr, again, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1;
+        BIO_free(again);
+        ERR_clear_error();
     }
     BIO_free(out);
     BIO_free(content);

@@ -11,6 +11,8 @@ struct CmsResult
     std::string error;         // why it failed, for the answer
     std::string content;       // the signed content (attached signatures)
     std::string signerSubject; // one line, RFC 2253
+    std::string signerInn;     // the organisation's INN (1.2.643.100.4), else the person's
+    bool badSignature = false; // the signature itself is wrong (not only its chain)
 };
 
 class CmsVerifier

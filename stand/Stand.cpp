@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
@@ -87,6 +88,44 @@ bool Stand::applyFault(const httplib::Request& req, httplib::Response& res)
         return true;
     }
     return false; // a delay alone: the service answers after it
+}
+
+std::string Stand::issueToken(const std::string& inn, const std::string& kind)
+{
+    unsigned char raw[24];
+    RAND_bytes(raw, sizeof raw);
+    const std::string token =
+        QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toBase64(QByteArray::Base64UrlEncoding).toStdString();
+    std::lock_guard<std::mutex> g(m_tokenLock);
+    m_tokens[token] = {kind, inn};
+    return token;
+}
+
+std::string Stand::tokenInn(const std::string& token, const std::string& kind)
+{
+    std::lock_guard<std::mutex> g(m_tokenLock);
+    const auto it = m_tokens.find(token);
+    return it != m_tokens.end() && it->second.first == kind ? it->second.second : std::string();
+}
+
+std::string Stand::bearerInn(const httplib::Request& req)
+{
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (auth.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    return tokenInn(auth.substr(prefix.size()), "gismt");
+}
+
+std::string Stand::requireBearer(const httplib::Request& req, httplib::Response& res)
+{
+    std::string inn = bearerInn(req);
+    if (inn.empty())
+        replyJson(res,
+                  QJsonObject{{QStringLiteral("error_message"), QStringLiteral("Доступ запрещен: токен недействителен")},
+                              {QStringLiteral("code"), 401}},
+                  401);
+    return inn;
 }
 
 QJsonObject requestAsJson(const httplib::Request& req)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +57,17 @@ public:
     // State that services keep: guarded by this lock.
     std::mutex& lock() { return m_stateLock; }
 
+    // Tokens the sign-in endpoints issued: the access token of GIS MT and the client tokens of
+    // the order station, each bound to the participant INN it was issued for.
+    std::string issueToken(const std::string& inn, const std::string& kind);
+    // The INN a token was issued for under kind ("gismt" or "suz"), empty when unknown.
+    std::string tokenInn(const std::string& token, const std::string& kind);
+    // The INN of the request's "Authorization: Bearer ..." access token, empty when unknown.
+    std::string bearerInn(const httplib::Request& req);
+    // Answers 401 as GIS MT does when the request carries no valid access token; returns the
+    // INN otherwise.
+    std::string requireBearer(const httplib::Request& req, httplib::Response& res);
+
 private:
     httplib::Server& m_server;
     Options m_options;
@@ -64,6 +76,8 @@ private:
     std::mutex m_stateLock;
     QJsonArray m_journal;
     std::vector<Fault> m_faults;
+    std::mutex m_tokenLock;
+    std::map<std::string, std::pair<std::string, std::string>> m_tokens; // token -> kind, INN
 };
 
 // Helpers for handlers.
@@ -76,3 +90,4 @@ QByteArray readDataFile(const Stand& stand, const std::string& relative, bool* f
 void registerControl(Stand& stand);
 void registerDadata(Stand& stand);
 void registerVendor(Stand& stand);
+void registerAuth(Stand& stand);

@@ -94,6 +94,7 @@ int main(int argc, char** argv)
     registerControl(stand);
     registerDadata(stand);
     registerVendor(stand);
+    registerAuth(stand);
 
     if (port == 0)
         port = server.bind_to_any_port(host.c_str());

@@ -575,6 +575,14 @@ void TMarkirovka::startUp()
     m_started = true;
 }
 
+void TMarkirovka::setGisSession(gismt::GisSession* session)
+{
+    const bool first = !m_gis && session;
+    m_gis = session;
+    if (first)
+        setUpChecks();
+}
+
 void TMarkirovka::FormActivate()
 {
     const IniFile cfg = ini();

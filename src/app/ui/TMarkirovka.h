@@ -26,6 +26,9 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TCrpt_Form;
+namespace gismt {
+class GisSession;
+}
 
 // The main window: owns the code table, the session state (participant INN, company name,
 // product group), the label and document tab pages and the configuration file.
@@ -74,6 +77,10 @@ public:
     int FindDuplicates(int col, bool ask);
     void FormActivate(); // the activation steps; run whenever the window becomes active
 
+    // The GIS MT connection (token, signatures, endpoints); null until the program sets it.
+    void setGisSession(gismt::GisSession* session);
+    gismt::GisSession* gisSession() const { return m_gis; }
+
     // Hooks where later parts plug in. Each is optional.
     std::function<QString(const QString& inn)> companyLookup; // SearchNameFromINN
     std::function<void()> renewToken;                         // the token timer's renewal
@@ -117,6 +124,9 @@ protected:
 private:
     // Label printing: connects the print tab's controls and sets the print hooks.
     void setUpPrinting();
+    // Status checks and code information: connects btnCheck, the table menu's checks and the
+    // code information commands (MainCheck.cpp). Runs once the GIS MT session is set.
+    void setUpChecks();
     void buildMenus();
     void buildToolbar();
     void buildCentral();
@@ -195,5 +205,6 @@ private:
     QLineEdit* edEan13 = nullptr;
     QMenu* m_tableMenu = nullptr;
     TCrpt_Form* m_crpt = nullptr;
+    gismt::GisSession* m_gis = nullptr;
     QList<QWidget*> m_requiredFields;
 };

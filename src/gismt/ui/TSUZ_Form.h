@@ -1,0 +1,174 @@
+#pragma once
+#include <QList>
+#include <QStringList>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <functional>
+
+class CertificatePanel;
+class CodeTable;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace gismt {
+class GisSession;
+}
+
+// The shared result table sgZakaz: a caption row (the header) and data rows of text cells.
+// Column 0 holds the running number. Drawing follows the status word in column 6; a click on a
+// caption sorts in three states (ascending, descending, back to the running number).
+class ResultGrid : public QTableWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode { ZAKAZ, GTIN, EXCEL, DOKUMENT, VOUCHER, TACK, EDO_IN, EDO_OU };
+
+    explicit ResultGrid(QWidget* parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+
+    // Replaces everything: captions, rows, column widths in pixels (missing widths keep 64;
+    // 0 hides a column). Sorting starts again from the first state.
+    void setTable(const QStringList& captions, const QList<QStringList>& rows, const QList<int>& widths = {});
+    void clearTable(); // no captions, no rows
+    void appendRows(const QList<QStringList>& rows);
+    QStringList rowTexts(int row) const; // one text per column
+    QString cellText(int row, int col) const;
+    QList<QStringList> allRows() const;
+
+    // The three-state sort of a caption click (public so that tests and the menu can call it).
+    void sortByCaption(int col);
+    int sortState(int col) const; // 0 none / back to numbers, 1 ascending, 2 descending
+    // Finds text in columns 1.. after the last match, wrapping to the top; selects the row.
+    // Returns the row found, -1 when none.
+    int searchNext(const QString& text);
+
+    // Right-aligned columns of the current mode.
+    bool rightAligned(int col) const;
+    // Background and text colour of a data row by the rules of the current mode.
+    QPair<QColor, QColor> rowColours(int row) const;
+
+private:
+    Mode m_mode = Mode::GTIN;
+    int m_sortCol = -1;
+    int m_sortState = 0;
+    int m_searchFrom = 0;
+};
+
+// The GIS MT window: the top line with the session, the group gbSUZ, lbErr, the request log
+// box cb1, the tabs "ГИС МТ", "  СУЗ  ", "  ЭДО", "Выгрузки" on the left and the result table
+// sgZakaz on the right. Sign-in (setup, the manual token, the SUZ client token) lives here;
+// documents, code search, exports and orders add their controls to the areas below.
+class TSUZ_Form : public QWidget
+{
+    Q_OBJECT
+public:
+    TSUZ_Form(gismt::GisSession& session, CodeTable& codes, QWidget* parent = nullptr);
+    ~TSUZ_Form() override;
+
+    gismt::GisSession& session() { return m_session; }
+    CodeTable& codes() { return m_codes; }
+
+    // Tabs (objectName PageControl1) and their pages: tsGis, tsSuz, tsEdo, tsTask.
+    QTabWidget* tabs() const { return PageControl1; }
+    QWidget* gisPage() const { return tsGis; }
+    QWidget* suzPage() const { return tsSuz; }
+    QWidget* edoPage() const { return tsEdo; }
+    QWidget* exportsPage() const { return tsTask; }
+    // Where later work adds its controls: below the sign-in buttons on the ГИС МТ tab (the
+    // document registry, then the code search), on the Выгрузки tab, and the row of buttons
+    // under the result table.
+    QVBoxLayout* gisArea() const { return m_gisArea; }
+    QVBoxLayout* exportsArea() const { return m_exportsArea; }
+    QHBoxLayout* resultButtons() const { return m_resultButtons; }
+    // The balance panel pBalans inside gbSUZ (filled by the balance request).
+    QWidget* balancePanel() const { return pBalans; }
+
+    ResultGrid* sgZakaz() const { return m_grid; }
+    CertificatePanel* certificates() const { return m_certs; }
+
+    // lbErr: the red status line where most errors of this window go.
+    void setError(const QString& text);
+    QString error() const;
+    bool logChecked() const; // cb1
+
+    // The top line.
+    void setSession(const QString& group, const QString& inn, const QString& name);
+
+    // Wait panel pWait: gauge, count lbKolW and "ПРЕРВАТЬ" (btnStop), for paged reading.
+    // stepWait adds 10 to the gauge; at 100 it restarts and switches between green and red.
+    void startWait(int gauge, const QString& count);
+    void stepWait(const QString& count);
+    void endWait();
+    bool waitAborted() const { return m_aborted; }
+    bool waitShown() const;
+
+    // The interactive setup behind "Настроить обмен с ГИС МТ" and the SUZ client token.
+    void btnGetTokenClick();
+    QString GetSuzClientToken(const QString& proxyInn);
+    // Shows the token state: "Обмен с ГИС МТ доступен" or "Настроить обмен с ГИС МТ", the ЭДО tab.
+    void showTokenState();
+
+    // Hooks the other parts of the window plug into; each is optional.
+    std::function<void()> balanceRequested;      // СУЗ tab opened while a token is held
+    std::function<void()> tasksRequested;        // Выгрузки tab opened
+    std::function<void()> savedGtinsRequested;   // СУЗ tab opened: show the saved GTINs
+    std::function<void()> edoOpened;             // ЭДО tab opened
+    std::function<void()> cardsRequested;        // "Запросить опубликованные карточки"
+    std::function<QString(const QString& inn)> companyLookup; // participant name under a power of attorney
+    // The participant found at setup goes to the main window.
+    std::function<void(const QString& inn, const QString& name, const QString& person)> participantChanged;
+    // A token was obtained or dropped here (the main window updates its commands).
+    std::function<void(bool haveToken)> tokenChanged;
+    // The manual token form; tests replace it. Gets the challenge data, returns the signature
+    // the user pasted (empty when the form was closed without saving).
+    std::function<QString(const QString& uuid, const QString& data)> manualToken;
+    // The organisation choice; tests replace it. Gets the lines, returns the proxy INN chosen
+    // (the current one when the form was closed otherwise).
+    std::function<QString(const QStringList& lines, const QString& current)> chooseOrganisation;
+
+private:
+    void build();
+    void tabChanged(int index);
+
+    gismt::GisSession& m_session;
+    CodeTable& m_codes;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tsGis = nullptr;
+    QWidget* tsSuz = nullptr;
+    QWidget* tsEdo = nullptr;
+    QWidget* tsTask = nullptr;
+    QVBoxLayout* m_gisArea = nullptr;
+    QVBoxLayout* m_exportsArea = nullptr;
+    QHBoxLayout* m_resultButtons = nullptr;
+    QGroupBox* gbSUZ = nullptr;
+    QWidget* pBalans = nullptr;
+    QLabel* lbErr = nullptr;
+    QCheckBox* cb1 = nullptr;
+    QLabel* pMyPg = nullptr;
+    QLabel* pInnUser = nullptr;
+    QLabel* pUser = nullptr;
+    QLineEdit* edIdConnect = nullptr;
+    QLineEdit* edOMS_ID = nullptr;
+    QLineEdit* edToken = nullptr;
+    QLineEdit* edFIO = nullptr;
+    QPushButton* btnToken = nullptr;
+    QPushButton* btnGetToken = nullptr;
+    QLineEdit* edSearchZ = nullptr;
+    QWidget* pWait = nullptr;
+    QProgressBar* m_gauge = nullptr;
+    QLabel* lbKolW = nullptr;
+    bool m_aborted = false;
+    bool m_red = false;
+    CertificatePanel* m_certs = nullptr;
+    ResultGrid* m_grid = nullptr;
+};
