@@ -1,7 +1,10 @@
 #include "app/Cli.h"
+#include "app/ui/MainGis.h"
 #include "app/ui/TMarkirovka.h"
 #include "core/Clock.h"
+#include "gismt/CertificateStore.h"
 #include "gismt/CompanyLookup.h"
+#include "gismt/GisSession.h"
 #include "gismt/Network.h"
 #include "platform/ui/QtDialogs.h"
 
@@ -92,6 +95,10 @@ int main(int argc, char** argv)
         IniFile ini = window.ini();
         return gismt::SearchNameFromINN(inn, ini, net.transport, *net.secrets);
     };
+    CertificateStore certificates(CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()),
+                                  dialogs);
+    gismt::GisSession gis(net, certificates, dialogs, clock);
+    connectGis(window, gis);
     window.show();
     return app.exec();
 }

@@ -32,7 +32,7 @@ struct Participant
 
 struct AuthState
 {
-    std::map<std::string, std::string> challenges; // uuid -> data, each used once
+    std::map<std::string, std::string> challenges; // uuid -> data, issued so far
     std::map<std::string, Participant> participants;
 };
 
@@ -101,13 +101,13 @@ std::string checkSignIn(Stand& stand, const httplib::Request& req, httplib::Resp
     {
         std::lock_guard<std::mutex> g(stand.lock());
         auto it = state().challenges.find(uuid);
-        if (it != state().challenges.end()) {
+        // A challenge stays valid: the setup signs in again with it for an organisation
+        // chosen under a power of attorney.
+        if (it != state().challenges.end())
             challenge = it->second;
-            state().challenges.erase(it);
-        }
     }
     if (uuid.empty() || signature.empty() || challenge.empty()) {
-        refuse(res, QStringLiteral("Неверный запрос: неизвестный или использованный uuid"));
+        refuse(res, QStringLiteral("Неверный запрос: неизвестный uuid"));
         return {};
     }
     const CmsResult r = stand.verifier().verifyBase64(signature, nullptr);

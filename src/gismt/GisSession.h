@@ -97,6 +97,15 @@ public:
     SignIn GetTokenCRPT();
     const QString& lastError() const { return m_lastError; }
 
+    // The main window's activation: takes the stored token while it is valid, else drops it and
+    // signs in silently when a certificate is remembered (a signing failure forgets the
+    // certificate, which stops silent renewal). Returns whether a token is held.
+    bool activate();
+    // The 30-second timer: nothing while the token is valid; when due, a silent sign-in with the
+    // remembered certificate (no password prompts), else the token is dropped. A failed attempt
+    // keeps the old token, so the next tick tries again. Returns whether a token is held.
+    bool timerTick();
+
     // For the command-line verbs: a token that is not due, signing in silently when needed.
     // On failure returns false with the reason in error.
     bool ensureToken(QString* error);

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -652,6 +653,14 @@ QString TMarkirovka::participantInn() const
 QString TMarkirovka::companyName() const
 {
     return edPolz->text();
+}
+
+void TMarkirovka::setParticipant(const QString& inn, const QString& name)
+{
+    const QSignalBlocker block(INN_CZ);
+    INN_CZ->setText(inn);
+    paintRequired(INN_CZ, codes::checkInn(inn));
+    edPolz->setText(name);
 }
 
 int TMarkirovka::productGroup() const

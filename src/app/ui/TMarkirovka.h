@@ -54,6 +54,8 @@ public:
 
     QString participantInn() const;
     QString companyName() const;
+    // The participant found at sign-in: INN_CZ and edPolz take it.
+    void setParticipant(const QString& inn, const QString& name);
     int productGroup() const;
     bool tailIgnored() const;
 

@@ -136,6 +136,9 @@ public:
     // (the current one when the form was closed otherwise).
     std::function<QString(const QStringList& lines, const QString& current)> chooseOrganisation;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void build();
     void tabChanged(int index);

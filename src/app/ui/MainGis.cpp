@@ -1,0 +1,65 @@
+#include "app/ui/MainGis.h"
+
+#include "app/ui/TMarkirovka.h"
+#include "gismt/GisSession.h"
+#include "gismt/ui/TSUZ_Form.h"
+
+#include <QPointer>
+
+namespace {
+
+// Each part of the GIS MT window adds its controls here.
+void installParts(TSUZ_Form& form)
+{
+    (void)form;
+}
+
+} // namespace
+
+void connectGis(TMarkirovka& window, gismt::GisSession& session)
+{
+    session.participantInnSource = [&window] { return window.participantInn(); };
+    session.productGroupSource = [&window] { return TMarkirovka::groupCode(window.productGroup()); };
+    session.tokenChanged = [&window](bool have) {
+        window.SetTokenCommands(have);
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+            form->showTokenState();
+    };
+    window.restoreToken = [&window, &session] { window.SetTokenCommands(session.activate()); };
+    window.renewToken = [&window, &session] { window.SetTokenCommands(session.timerTick()); };
+    window.openGisWindow = [&window] {
+        TSUZ_Form* form = gisWindow(window);
+        form->setGeometry(window.geometry());
+        form->show();
+        form->raise();
+        form->activateWindow();
+    };
+    window.sessionShown = [&window](const QString& name, const QString&) {
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+            form->setSession(TMarkirovka::kGroupCaptions.value(window.productGroup()), window.participantInn(), name);
+    };
+    window.productGroupChanged = [&window](int group) {
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+            form->setSession(TMarkirovka::kGroupCaptions.value(group), window.participantInn(), window.companyName());
+    };
+    window.setGisSession(&session);
+}
+
+TSUZ_Form* gisWindow(TMarkirovka& window)
+{
+    if (auto* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+        return form;
+    gismt::GisSession& session = *window.gisSession();
+    auto* form = new TSUZ_Form(session, window.table(), &window);
+    form->setSession(TMarkirovka::kGroupCaptions.value(window.productGroup()), window.participantInn(),
+                     window.companyName());
+    form->companyLookup = [&window](const QString& inn) {
+        return window.companyLookup ? window.companyLookup(inn) : QString();
+    };
+    form->participantChanged = [&window](const QString& inn, const QString& name, const QString&) {
+        window.setParticipant(inn, name);
+    };
+    form->tokenChanged = [&window](bool have) { window.SetTokenCommands(have); };
+    installParts(*form);
+    return form;
+}

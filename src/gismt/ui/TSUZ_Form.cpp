@@ -1,0 +1,772 @@
+#include "gismt/ui/TSUZ_Form.h"
+
+#include "codes/CodeTable.h"
+#include "core/Cp1251.h"
+#include "gismt/CertificateList.h"
+#include "gismt/GisSession.h"
+#include "gismt/HttpTexts.h"
+#include "gismt/Network.h"
+#include "gismt/SignatureService.h"
+#include "gismt/ui/CertificatePanel.h"
+#include "gismt/ui/TDoverForm.h"
+#include "gismt/ui/TTokanCRPTForm.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+template <class W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+// Cells drawn by the rules of the result table: row colours by status word, text 2 pixels in,
+// some columns right-aligned.
+class ResultDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit ResultDelegate(ResultGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool current = option.state & QStyle::State_Selected;
+        QColor bg, fg;
+        if (current && index.column() >= 1) {
+            bg = option.palette.color(QPalette::Highlight);
+            fg = Qt::white;
+        } else {
+            const auto c = m_grid->rowColours(index.row());
+            bg = c.first;
+            fg = c.second;
+        }
+        p->fillRect(option.rect, bg);
+        p->setPen(fg);
+        p->setFont(option.font);
+        const QRect r = option.rect.adjusted(2, 0, -2, 0);
+        const Qt::Alignment align =
+            Qt::AlignVCenter | (m_grid->rightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft);
+        p->drawText(r, int(align), index.data().toString());
+    }
+
+private:
+    ResultGrid* m_grid;
+};
+
+QByteArray sortKey(const QStringList& row, int col)
+{
+    auto cell = [&row](int c) {
+        const QString t = c < row.size() ? row[c] : QString();
+        return c == 0 ? t.rightJustified(8, QLatin1Char('0')) : t;
+    };
+    QByteArray key = cp1251::encode(cell(col));
+    key += '\x01';
+    for (int c = 0; c < row.size(); ++c)
+        key += cp1251::encode(cell(c));
+    return key;
+}
+
+const QString kNoServerQuoted = QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ResultGrid
+
+ResultGrid::ResultGrid(QWidget* parent) : QTableWidget(parent)
+{
+    setObjectName(QStringLiteral("sgZakaz"));
+    setItemDelegate(new ResultDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGrid::sortByCaption);
+}
+
+void ResultGrid::setMode(Mode mode)
+{
+    m_mode = mode;
+    viewport()->update();
+}
+
+void ResultGrid::setTable(const QStringList& captions, const QList<QStringList>& rows, const QList<int>& widths)
+{
+    clearTable();
+    setColumnCount(int(captions.size()));
+    setHorizontalHeaderLabels(captions);
+    for (int c = 0; c < captions.size(); ++c) {
+        const int w = c < widths.size() ? widths[c] : 64;
+        setColumnHidden(c, w == 0);
+        if (w > 0)
+            setColumnWidth(c, w);
+    }
+    appendRows(rows);
+}
+
+void ResultGrid::clearTable()
+{
+    clear();
+    setRowCount(0);
+    setColumnCount(0);
+    m_sortCol = -1;
+    m_sortState = 0;
+    m_searchFrom = 0;
+}
+
+void ResultGrid::appendRows(const QList<QStringList>& rows)
+{
+    setUpdatesEnabled(false);
+    int r = rowCount();
+    setRowCount(r + int(rows.size()));
+    for (const QStringList& row : rows) {
+        if (row.size() > columnCount())
+            setColumnCount(int(row.size()));
+        for (int c = 0; c < row.size(); ++c)
+            setItem(r, c, new QTableWidgetItem(row[c]));
+        ++r;
+    }
+    setUpdatesEnabled(true);
+}
+
+QString ResultGrid::cellText(int row, int col) const
+{
+    const QTableWidgetItem* it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+QStringList ResultGrid::rowTexts(int row) const
+{
+    QStringList out;
+    for (int c = 0; c < columnCount(); ++c)
+        out << cellText(row, c);
+    return out;
+}
+
+QList<QStringList> ResultGrid::allRows() const
+{
+    QList<QStringList> out;
+    for (int r = 0; r < rowCount(); ++r)
+        out << rowTexts(r);
+    return out;
+}
+
+int ResultGrid::sortState(int col) const
+{
+    return col == m_sortCol ? m_sortState : 0;
+}
+
+void ResultGrid::sortByCaption(int col)
+{
+    if (rowCount() < 2 || col < 0 || col >= columnCount())
+        return;
+    m_sortState = col == m_sortCol ? (m_sortState + 1) % 3 : 1;
+    m_sortCol = col;
+    QList<QStringList> rows = allRows();
+    if (m_sortState == 0) {
+        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+            return sortKey(a, 0).toLower() < sortKey(b, 0).toLower();
+        });
+    } else {
+        QList<QPair<QByteArray, int>> keys;
+        for (int i = 0; i < rows.size(); ++i)
+            keys.append({sortKey(rows[i], col), i});
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (m_sortState == 2)
+            std::reverse(keys.begin(), keys.end());
+        QList<QStringList> sorted;
+        for (const auto& k : keys)
+            sorted.append(rows[k.second]);
+        rows = sorted;
+    }
+    setUpdatesEnabled(false);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            if (QTableWidgetItem* it = item(r, c))
+                it->setText(rows[r][c]);
+            else
+                setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        }
+    setUpdatesEnabled(true);
+}
+
+int ResultGrid::searchNext(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = m_searchFrom; r < rowCount(); ++r)
+            for (int c = 1; c < columnCount(); ++c)
+                if (cellText(r, c).contains(text)) {
+                    m_searchFrom = r + 1;
+                    selectRow(r);
+                    setCurrentCell(r, c);
+                    scrollToItem(item(r, c));
+                    return r;
+                }
+        if (m_searchFrom == 0)
+            break;
+        m_searchFrom = 0; // no further match: the next search starts again from the top
+        return -1;
+    }
+    return -1;
+}
+
+bool ResultGrid::rightAligned(int col) const
+{
+    switch (m_mode) {
+    case Mode::TACK:
+        return col == 0 || col == 3;
+    case Mode::EDO_IN:
+        return col == 0 || col == 2;
+    default:
+        return col == 0 || col == 4 || col == 7 || col == 10 || col == 11;
+    }
+}
+
+QPair<QColor, QColor> ResultGrid::rowColours(int row) const
+{
+    const QString word = cellText(row, 6);
+    const QColor black(Qt::black);
+    static const QStringList red{QStringLiteral("Отклонен"), QStringLiteral("Ошибка доставки"),
+                                 QStringLiteral("Неизвестный статус"), QStringLiteral("Ожидается аннулирование")};
+    static const QStringList green{QStringLiteral("Готов"), QStringLiteral("Подписан"), QStringLiteral("Активен")};
+    static const QStringList yellow{QStringLiteral("Создан"), QStringLiteral("Просмотрен (ожидается подпись)")};
+    static const QStringList cyan{QStringLiteral("Подписан. Отправлен в ГИС МТ"), QStringLiteral("Получен")};
+    static const QStringList pink{QStringLiteral("Ожидание"), QStringLiteral("Доставлен (ожидается подпись)")};
+    static const QStringList grey{QStringLiteral("Закрыт"), QStringLiteral("Требуется аннулирование"),
+                                  QStringLiteral("Аннулирован: Отправлен в ГИС МТ")};
+    if (red.contains(word))
+        return {QColor(0xFF, 0xAA, 0xAA), black};
+    if (green.contains(word) || cellText(row, 21) == QLatin1String("1"))
+        return {QColor(0xCC, 0xFF, 0xCC), black};
+    if (yellow.contains(word))
+        return {QColor(0xFF, 0xFF, 0xAA), black};
+    if (cyan.contains(word))
+        return {QColor(0xEE, 0xFF, 0xFF), black};
+    if (pink.contains(word))
+        return {QColor(0xFF, 0xDD, 0xDD), black};
+    if (grey.contains(word))
+        return {palette().color(QPalette::Button), QColor(Qt::gray)};
+    if (m_mode == Mode::TACK && cellText(row, 2) == QLatin1String("AVAILABLE"))
+        return {QColor(0xCC, 0xFF, 0xCC), black};
+    return {QColor(Qt::white), black};
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSUZ_Form
+
+TSUZ_Form::TSUZ_Form(gismt::GisSession& session, CodeTable& codes, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_codes(codes)
+{
+    setObjectName(QStringLiteral("TSUZ_Form"));
+    setWindowTitle(QStringLiteral("Государственная информационная система мониторинга за оборотом товаров (ГИС МТ)"));
+    build();
+    m_session.signatures().setSelectedThumbprintSource([this] { return m_certs->selectedThumbprint(); });
+    manualToken = [this](const QString& uuid, const QString& data) {
+        TTokanCRPTForm form(uuid, data, m_session.hosts().cadesSignPage, this);
+        form.exec();
+        return form.signature();
+    };
+    chooseOrganisation = [this](const QStringList& lines, const QString& current) {
+        TDoverForm form(lines, this);
+        return form.exec() == QDialog::Accepted ? form.chosenInn() : current;
+    };
+}
+
+TSUZ_Form::~TSUZ_Form()
+{
+    m_session.signatures().setSelectedThumbprintSource({});
+}
+
+void TSUZ_Form::build()
+{
+    auto* root = new QVBoxLayout(this);
+
+    // Top line.
+    auto* top = new QHBoxLayout;
+    pMyPg = named(new QLabel(this), "pMyPg");
+    pInnUser = named(new QLabel(this), "pInnUser");
+    pUser = named(new QLabel(this), "pUser");
+    for (QLabel* l : {pMyPg, pInnUser, pUser}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        top->addWidget(l, l == pUser ? 1 : 0);
+    }
+    root->addLayout(top);
+
+    // gbSUZ, shown on the СУЗ tab.
+    gbSUZ = named(new QGroupBox(
+                      QStringLiteral("Данные УОТ (участника оборота торговли) в личном кабинете ЧЗ (честного знака) "), this),
+                  "gbSUZ");
+    auto* suzRow = new QHBoxLayout(gbSUZ);
+    suzRow->addWidget(new QLabel(QStringLiteral("ID соединения: "), gbSUZ));
+    edIdConnect = named(new QLineEdit(gbSUZ), "edIdConnect");
+    suzRow->addWidget(edIdConnect, 1);
+    auto* btnCheckId = named(new QPushButton(QStringLiteral("Проверить"), gbSUZ), "btnCheckConnect");
+    btnCheckId->setEnabled(false);
+    suzRow->addWidget(btnCheckId);
+    edOMS_ID = named(new QLineEdit(gbSUZ), "edOMS_ID");
+    edToken = named(new QLineEdit(gbSUZ), "edToken");
+    edOMS_ID->hide();
+    edToken->hide();
+    pBalans = named(new QWidget(gbSUZ), "pBalans");
+    new QHBoxLayout(pBalans);
+    pBalans->layout()->setContentsMargins(0, 0, 0, 0);
+    pBalans->hide();
+    suzRow->addWidget(pBalans);
+    gbSUZ->hide();
+    root->addWidget(gbSUZ);
+
+    auto* errRow = new QHBoxLayout;
+    lbErr = named(new QLabel(this), "lbErr");
+    lbErr->setStyleSheet(QStringLiteral("color: red;"));
+    lbErr->setWordWrap(true);
+    errRow->addWidget(lbErr, 1);
+    cb1 = named(new QCheckBox(QStringLiteral("Показывать протокол обмена"), this), "cb1");
+    cb1->setChecked(m_session.net().log.enabled());
+    connect(cb1, &QCheckBox::toggled, this, [this](bool on) { m_session.net().log.setEnabled(on); });
+    errRow->addWidget(cb1);
+    root->addLayout(errRow);
+
+    // Wait panel for paged reading.
+    pWait = named(new QWidget(this), "pWait");
+    auto* waitRow = new QHBoxLayout(pWait);
+    m_gauge = named(new QProgressBar(pWait), "Gauge1");
+    m_gauge->setRange(0, 100);
+    lbKolW = named(new QLabel(pWait), "lbKolW");
+    auto* btnStop = named(new QPushButton(QStringLiteral("ПРЕРВАТЬ"), pWait), "btnStop");
+    connect(btnStop, &QPushButton::clicked, this, [this] { m_aborted = true; });
+    waitRow->addWidget(m_gauge, 1);
+    waitRow->addWidget(lbKolW);
+    waitRow->addWidget(btnStop);
+    pWait->hide();
+    root->addWidget(pWait);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(split, 1);
+
+    // Left: the tabs.
+    PageControl1 = named(new QTabWidget(split), "PageControl1");
+    tsGis = named(new QWidget, "tsGis");
+    tsSuz = named(new QWidget, "tsSuz");
+    tsEdo = named(new QWidget, "tsEdo");
+    tsTask = named(new QWidget, "tsTask");
+    PageControl1->addTab(tsGis, QStringLiteral("ГИС МТ"));
+    PageControl1->addTab(tsSuz, QStringLiteral("  СУЗ  "));
+    PageControl1->addTab(tsEdo, QStringLiteral("  ЭДО"));
+    PageControl1->addTab(tsTask, QStringLiteral("Выгрузки"));
+    PageControl1->setTabVisible(2, false);
+
+    m_gisArea = new QVBoxLayout(tsGis);
+    m_certs = new CertificatePanel(m_session.certificates(), m_session.dialogs(), m_session.clock(),
+                                   m_session.iniPath(), tsGis);
+    m_gisArea->addWidget(m_certs);
+    auto* fio = new QHBoxLayout;
+    fio->addWidget(new QLabel(QStringLiteral("Контактное лицо:"), tsGis));
+    edFIO = named(new QLineEdit(tsGis), "edFIO");
+    fio->addWidget(edFIO, 1);
+    m_gisArea->addLayout(fio);
+    btnToken = named(new QPushButton(QStringLiteral("Обмен с ГИС МТ доступен"), tsGis), "btnToken");
+    btnToken->setStyleSheet(QStringLiteral("color: green;"));
+    btnGetToken = named(new QPushButton(QStringLiteral("Настроить обмен с ГИС МТ"), tsGis), "btnGetToken");
+    m_gisArea->addWidget(btnToken);
+    m_gisArea->addWidget(btnGetToken);
+    auto* btnCards = named(new QPushButton(QStringLiteral("Запросить опубликованные карточки"), tsGis), "btnGetCards");
+    btnCards->setEnabled(false);
+    connect(btnCards, &QPushButton::clicked, this, [this] {
+        if (cardsRequested)
+            cardsRequested();
+    });
+    m_gisArea->addWidget(btnCards);
+    connect(btnGetToken, &QPushButton::clicked, this, &TSUZ_Form::btnGetTokenClick);
+    connect(m_certs, &CertificatePanel::certificateChanged, this, [this] {
+        // Another certificate: exchange has to be set up again with it.
+        btnGetToken->show();
+        btnGetToken->setEnabled(true);
+        btnToken->hide();
+    });
+
+    m_exportsArea = new QVBoxLayout(tsTask);
+    new QVBoxLayout(tsSuz);
+    new QVBoxLayout(tsEdo);
+
+    // Right: the result table with its search.
+    auto* right = new QWidget(split);
+    auto* rl = new QVBoxLayout(right);
+    auto* searchRow = new QHBoxLayout;
+    edSearchZ = named(new QLineEdit(right), "edSearchZ");
+    edSearchZ->setPlaceholderText(QStringLiteral("Поиск в таблице"));
+    auto* btnSearchZ = named(new QPushButton(QStringLiteral("Найти"), right), "btnSearchZ");
+    searchRow->addWidget(edSearchZ, 1);
+    searchRow->addWidget(btnSearchZ);
+    rl->addLayout(searchRow);
+    m_grid = new ResultGrid(right);
+    rl->addWidget(m_grid, 1);
+    m_resultButtons = new QHBoxLayout;
+    rl->addLayout(m_resultButtons);
+    auto* sgNew = named(new QTableWidget(right), "sgNew");
+    sgNew->hide();
+    rl->addWidget(sgNew);
+    auto search = [this] { m_grid->searchNext(edSearchZ->text()); };
+    connect(btnSearchZ, &QPushButton::clicked, this, search);
+    connect(edSearchZ, &QLineEdit::returnPressed, this, search);
+    split->setStretchFactor(1, 1);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TSUZ_Form::tabChanged);
+    showTokenState();
+}
+
+void TSUZ_Form::setError(const QString& text)
+{
+    lbErr->setText(text);
+}
+
+QString TSUZ_Form::error() const
+{
+    return lbErr->text();
+}
+
+bool TSUZ_Form::logChecked() const
+{
+    return cb1->isChecked();
+}
+
+void TSUZ_Form::setSession(const QString& group, const QString& inn, const QString& name)
+{
+    pMyPg->setText(group);
+    pInnUser->setText(QStringLiteral("ИНН: ") + inn);
+    pUser->setText(name);
+}
+
+void TSUZ_Form::startWait(int gauge, const QString& count)
+{
+    m_aborted = false;
+    m_red = false;
+    m_gauge->setValue(gauge);
+    m_gauge->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: green; }"));
+    lbKolW->setText(count);
+    pWait->show();
+    QApplication::processEvents();
+}
+
+void TSUZ_Form::stepWait(const QString& count)
+{
+    int v = m_gauge->value() + 10;
+    if (v >= 100) {
+        v = 0;
+        m_red = !m_red;
+        m_gauge->setStyleSheet(m_red ? QStringLiteral("QProgressBar::chunk { background: red; }")
+                                     : QStringLiteral("QProgressBar::chunk { background: green; }"));
+    }
+    m_gauge->setValue(v);
+    lbKolW->setText(count);
+    QApplication::processEvents();
+}
+
+void TSUZ_Form::endWait()
+{
+    pWait->hide();
+}
+
+bool TSUZ_Form::waitShown() const
+{
+    return !pWait->isHidden();
+}
+
+void TSUZ_Form::tabChanged(int index)
+{
+    lbErr->clear();
+    QWidget* page = PageControl1->widget(index);
+    if (page == tsGis) {
+        gbSUZ->hide();
+        m_grid->clearTable();
+        m_grid->setMode(ResultGrid::Mode::GTIN);
+    } else if (page == tsSuz) {
+        gbSUZ->show();
+        m_grid->setMode(ResultGrid::Mode::GTIN);
+        if (savedGtinsRequested)
+            savedGtinsRequested();
+        if (m_session.haveToken() && balanceRequested)
+            balanceRequested();
+    } else if (page == tsEdo) {
+        gbSUZ->hide();
+        m_grid->setMode(ResultGrid::Mode::EDO_IN);
+        if (edoOpened)
+            edoOpened();
+    } else if (page == tsTask) {
+        gbSUZ->hide();
+        m_grid->clearTable();
+        m_grid->setMode(ResultGrid::Mode::TACK);
+        if (tasksRequested)
+            tasksRequested();
+    }
+}
+
+void TSUZ_Form::showTokenState()
+{
+    const bool have = m_session.haveToken();
+    btnToken->setVisible(have);
+    btnGetToken->setVisible(!have);
+    btnGetToken->setEnabled(true);
+    PageControl1->setTabVisible(PageControl1->indexOf(tsEdo), have);
+    if (auto* cards = findChild<QPushButton*>(QStringLiteral("btnGetCards")))
+        cards->setEnabled(have);
+    if (auto* codesBtn = findChild<QPushButton*>(QStringLiteral("btnGetKM")))
+        codesBtn->setEnabled(have);
+}
+
+// The interactive setup: a challenge from cert/key, signed with the selected certificate (or
+// pasted from the manual token form), exchanged at cert/ for the access token.
+void TSUZ_Form::btnGetTokenClick()
+{
+    struct Cursor
+    {
+        bool on = false;
+        void set()
+        {
+            if (!on)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            on = true;
+        }
+        void restore()
+        {
+            if (on)
+                QApplication::restoreOverrideCursor();
+            on = false;
+        }
+        ~Cursor() { restore(); }
+    } cursor;
+
+    lbErr->clear();
+    btnGetToken->setEnabled(false);
+    pBalans->hide();
+    edOMS_ID->clear();
+    edIdConnect->clear();
+    edOMS_ID->setPalette(QPalette());
+    edIdConnect->setPalette(QPalette());
+    cursor.set();
+
+    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/auth/cert/key"), gismt::kConnectionClose);
+    if (!challenge.ok()) {
+        cursor.restore();
+        btnGetToken->setEnabled(true);
+        if (challenge.answer.answered())
+            lbErr->setText(QStringLiteral("Ошибка (") + QString::number(challenge.answer.status) +
+                           QStringLiteral(") при запросе к \"Честному знаку\" ") +
+                           gismt::HttpStatusMessage(challenge.answer.status));
+        else if (gismt::CheckDll())
+            lbErr->setText(kNoServerQuoted);
+        else
+            lbErr->setText(QStringLiteral("Для дальнейшей работы необходимы библиотеки libeay32.dll и ssleay32.dll"));
+        return;
+    }
+
+    QString signature;
+    const QString thumbprint = m_certs->selectedThumbprint();
+    if (!thumbprint.isEmpty()) {
+        signature = m_session.signatures().CreateSignTached(challenge.data.toUtf8(), false);
+        if (signature.isEmpty()) {
+            cursor.restore();
+            btnGetToken->setEnabled(true);
+            if (m_session.signatures().lastOutcome() != SignatureService::Outcome::NotFound)
+                m_session.dialogs().error(QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП"));
+            return;
+        }
+    } else {
+        cursor.restore();
+        btnGetToken->setEnabled(true);
+        signature = manualToken ? manualToken(challenge.uuid, challenge.data) : QString();
+        cursor.set();
+    }
+
+    auto post = [this](const QString& path, const QByteArray& body) {
+        gismt::ApiCall call;
+        call.method = QStringLiteral("POST");
+        call.url = m_session.hosts().gismt + path;
+        call.body = body;
+        call.keepAlive = gismt::kKeepAliveShort;
+        call.log = gismt::LogWhen::WhenFileExists;
+        call.layout = gismt::LogLayout::BodyAfterHeaders;
+        return m_session.transport().ApiRequest(call);
+    };
+    gismt::ApiResult answer = post(QStringLiteral("/api/v3/auth/cert/"), gismt::signInBody(challenge.uuid, signature, {}));
+    if (!answer.answered()) {
+        lbErr->setText(kNoServerQuoted);
+        btnGetToken->setEnabled(true);
+        return;
+    }
+    if (auto* check = findChild<QPushButton*>(QStringLiteral("btnCheckConnect")))
+        check->setEnabled(true);
+
+    IniFile cfg = m_session.ini();
+    if (answer.status == 200) {
+        const QJsonObject o = QJsonDocument::fromJson(answer.body.toUtf8()).object();
+        QString proxyInn;
+        if (o.value(QStringLiteral("mchdUser")).toBool()) {
+            proxyInn = m_session.proxyInn();
+            const QJsonArray orgs = o.value(QStringLiteral("organisations")).toArray();
+            if (!orgs.isEmpty()) {
+                QStringList lines;
+                for (const QJsonValue& v : orgs) {
+                    const QJsonObject org = v.toObject();
+                    QString inn = org.value(QStringLiteral("inn")).toString();
+                    if (inn.isEmpty() && org.value(QStringLiteral("inn")).isDouble())
+                        inn = QString::number(qint64(org.value(QStringLiteral("inn")).toDouble()));
+                    lines << org.value(QStringLiteral("fullName")).toString() + QStringLiteral(" ИНН ") + inn;
+                }
+                cursor.restore();
+                proxyInn = chooseOrganisation ? chooseOrganisation(lines, proxyInn) : QString();
+                cursor.set();
+            }
+            if (!proxyInn.isEmpty())
+                answer = post(QStringLiteral("/api/v3/true-api/auth/simpleSignIn"),
+                              gismt::signInBody(challenge.uuid, signature, proxyInn));
+        }
+        m_session.setProxyInn(proxyInn);
+        const QString token = answer.status == 200 ? QJsonDocument::fromJson(answer.body.toUtf8())
+                                                         .object()
+                                                         .value(QStringLiteral("token"))
+                                                         .toString()
+                                                         .trimmed()
+                                                   : QString();
+        if (answer.status == 200 && !token.isEmpty()) {
+            m_session.holdToken(token);
+            cfg.writeString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"), thumbprint);
+            cfg.writeString(QStringLiteral("CRPT"), QStringLiteral("MCHdINN"), proxyInn);
+            QString inn, name;
+            if (!proxyInn.isEmpty()) {
+                inn = proxyInn;
+                name = companyLookup ? companyLookup(inn) : QString();
+            } else {
+                inn = m_certs->selectedInn();
+                if (inn.size() == 12 && inn.startsWith(QLatin1String("00")))
+                    inn = inn.mid(2);
+                name = certificateOwnerName(m_certs->selectedText());
+            }
+            pInnUser->setText(QStringLiteral("ИНН: ") + inn);
+            pUser->setText(name);
+            cfg.writeString(QStringLiteral("Ovner"), QStringLiteral("INN"), inn);
+            cfg.writeString(QStringLiteral("Ovner"), QStringLiteral("User"), name);
+            const QString person = m_certs->selectedPerson();
+            edFIO->setText(person);
+            cfg.writeString(QStringLiteral("Ovner"), QStringLiteral("Person"), person);
+            if (!inn.isEmpty())
+                cfg.writeString(inn, QStringLiteral("Person"), person);
+            if (participantChanged)
+                participantChanged(inn, name, person);
+            showTokenState();
+            if (tokenChanged)
+                tokenChanged(true);
+
+            if (!inn.isEmpty()) {
+                edOMS_ID->setText(cfg.readString(inn, QStringLiteral("OMS_ID")));
+                // The client token itself stays in the secret store.
+                edToken->setText(m_session.suzToken(inn).isEmpty() ? QString() : QStringLiteral("********"));
+                edIdConnect->setText(cfg.readString(inn, QStringLiteral("IdConnect")));
+                if (auto* edo = findChild<QWidget*>(QStringLiteral("pEdoId")))
+                    edo->setVisible(!cfg.readString(inn, QStringLiteral("EDO_ID")).isEmpty());
+            }
+            if (!edIdConnect->text().isEmpty()) {
+                const QString client = GetSuzClientToken(proxyInn);
+                m_session.storeSuzToken(inn, client);
+                edToken->setText(client.isEmpty() ? QString() : QStringLiteral("********"));
+            }
+            pBalans->setVisible(true);
+            return;
+        }
+    }
+
+    // Refused.
+    const QJsonObject o = QJsonDocument::fromJson(answer.body.toUtf8()).object();
+    QString text = o.value(QStringLiteral("description")).toString().trimmed();
+    if (text.isEmpty())
+        text = o.value(QStringLiteral("error_message")).toString().trimmed();
+    if (text.contains(QStringLiteral("Организация не зарегистрирована")))
+        lbErr->setText(QStringLiteral("Ошибка: (400) Организация не зарегистрирована в ГИС МТ"));
+    else if (text.contains(QStringLiteral("Ошибка при проверке подписи")) &&
+             !text.contains(QStringLiteral("не находится в списке аккредитованных")))
+        lbErr->setText(QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!"));
+    else if (text.contains(QStringLiteral("не находится в списке аккредитованных")))
+        lbErr->setText(QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший "
+                                      "сертификат не находится в списке аккредитованных"));
+    else {
+        cursor.restore();
+        m_session.dialogs().error(text.isEmpty() ? answer.body : text);
+    }
+    m_session.secrets().remove(gismt::kAccessTokenSecret);
+    for (const char* key : {"ThumbPrint", "TokenCRPT", "TokenDate", "MCHdINN"})
+        cfg.writeString(QStringLiteral("CRPT"), QLatin1String(key), QString());
+    btnToken->hide();
+    btnGetToken->show();
+    btnGetToken->setEnabled(true);
+}
+
+QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
+{
+    lbErr->clear();
+    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), gismt::kKeepAliveShort);
+    if (!challenge.answer.answered())
+        return {};
+    if (challenge.answer.status != 200) {
+        lbErr->setText(challenge.answer.body);
+        return {};
+    }
+    const QString signature = m_session.signatures().CreateSignTached(challenge.data.toUtf8(), false);
+    gismt::ApiCall call;
+    call.method = QStringLiteral("POST");
+    call.url = m_session.hosts().gismt + QStringLiteral("/api/v3/true-api/auth/simpleSignIn/") +
+               QString::fromLatin1(QUrl::toPercentEncoding(edIdConnect->text().trimmed()));
+    call.body = gismt::signInBody(challenge.uuid, signature, proxyInn);
+    call.keepAlive = gismt::kKeepAliveShort;
+    call.log = gismt::LogWhen::WhenFileExists;
+    call.layout = gismt::LogLayout::BodyAfterHeaders;
+    const gismt::ApiResult r = m_session.transport().ApiRequest(call);
+    if (!r.answered()) {
+        lbErr->setText(QStringLiteral("Станция управления заказами (СУЗ) не доступна или отсутствует интернет"));
+        return {};
+    }
+    const QJsonObject o = QJsonDocument::fromJson(r.body.toUtf8()).object();
+    if (r.status == 200)
+        return o.value(QStringLiteral("token")).toString();
+    if (r.status == 400) {
+        const QString description = o.value(QStringLiteral("description")).toString();
+        if (description.contains(QStringLiteral("Организация не зарегистрирована")))
+            lbErr->setText(QStringLiteral("Ошибка (400) Организация не зарегистрирована в ГИС МТ"));
+        else
+            lbErr->setText(proxyInn.isEmpty() ? o.value(QStringLiteral("error_message")).toString() : description);
+    }
+    return {};
+}
+
+void TSUZ_Form::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_certs->fill())
+        edFIO->setText(m_session.ini().readString(QStringLiteral("Ovner"), QStringLiteral("Person")));
+    showTokenState();
+}
