@@ -91,3 +91,5 @@ void registerControl(Stand& stand);
 void registerDadata(Stand& stand);
 void registerVendor(Stand& stand);
 void registerAuth(Stand& stand);
+void registerCodes(Stand& stand);
+void registerDocuments(Stand& stand);

@@ -95,6 +95,8 @@ int main(int argc, char** argv)
     registerDadata(stand);
     registerVendor(stand);
     registerAuth(stand);
+    registerCodes(stand);
+    registerDocuments(stand);
 
     if (port == 0)
         port = server.bind_to_any_port(host.c_str());
