@@ -118,6 +118,7 @@ CmsResult CmsVerifier::verify(const std::string& der, const std::string* detache
     BIO_free(in);
     if (!cms) {
         r.error = "not a CMS structure: " + opensslErrors();
+        r.badSignature = true;
         return r;
     }
     BIO* content = detached ? BIO_new_mem_buf(detached->data(), int(detached->size())) : nullptr;
