@@ -5,6 +5,7 @@
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
 #include "app/CliLabels.h"
+#include "app/CliSendDoc.h"
 #include "app/CliSign.h"
 #include "codes/CodeRules.h"
 
@@ -18,6 +19,7 @@ const QList<CliVerb>& cliVerbs()
         {"crpt", "crpt FILE", runCrpt},
         {"certs", "certs", runCerts},
         {"sign", "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)", runSign},
+        {"send-doc", "send-doc --type ТИП ФАЙЛ   (пароль ключа со стандартного ввода)", runSendDoc},
         {"labels", "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites FILE] [--range A-B] --pdf OUT.pdf CODEFILE", runLabels},
     };
     return verbs;
