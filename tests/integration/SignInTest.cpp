@@ -153,6 +153,7 @@ TEST_F(SignInTest, SetupWithACertificateHoldsTheTokenInTheSecretStoreAndOpensThe
     EXPECT_TRUE(button("btnToken")->isVisible());
     EXPECT_FALSE(button("btnGetToken")->isVisible());
     EXPECT_TRUE(checkVisible());
+    EXPECT_EQ(find<QWidget>("sbVibitieXML")->width(), 255);
     EXPECT_TRUE(form->tabs()->isTabVisible(2)); // ЭДО
 
     // The participant comes from the certificate.
@@ -356,12 +357,30 @@ TEST_F(SignInTest, WithoutARememberedCertificateADueTokenDisablesTheCommandsWith
         w->FormActivate();
         EXPECT_FALSE(session->haveToken());
         EXPECT_FALSE(checkVisible());
+        EXPECT_EQ(find<QWidget>("sbVibitieXML")->width(), 431);
         EXPECT_FALSE(ini().hasKey("CRPT", "TokenDate"));
         EXPECT_EQ(secret(), QString());
         w->Timer2Timer();
         EXPECT_TRUE(as.stand.journal().isEmpty());
         w.reset();
     }
+}
+
+TEST_F(SignInTest, SilentSignInOfAnUnregisteredOrganisationEmptiesTheStoredToken)
+{
+    addCertificate(QStringLiteral("Ромашка"), kInn);
+    start();
+    openGis();
+    button("btnGetToken")->click();
+    ASSERT_TRUE(session->haveToken());
+    as.participant({{"inn", kInn}, {"registered", false}});
+    clock.advance(11 * 3600);
+    w->Timer2Timer();
+    EXPECT_EQ(lbErr(), QStringLiteral("(400) Организация не зарегистрирована в ГИС МТ"));
+    EXPECT_EQ(ini().readString("CRPT", "TokenDate"), QString());
+    EXPECT_EQ(secret(), QString());
+    EXPECT_TRUE(session->haveToken()); // the one in memory stays; the next tick tries again
+    EXPECT_FALSE(ini().readString("CRPT", "ThumbPrint").isEmpty());
 }
 
 } // namespace

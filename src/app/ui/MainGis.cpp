@@ -25,8 +25,20 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
         if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
             form->showTokenState();
     };
-    window.restoreToken = [&window, &session] { window.SetTokenCommands(session.activate()); };
-    window.renewToken = [&window, &session] { window.SetTokenCommands(session.timerTick()); };
+    // A refusal of the silent sign-in goes to the GIS MT window's status line.
+    auto showRefusal = [&window, &session] {
+        TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form"));
+        if (form && !session.lastError().isEmpty())
+            form->setError(session.lastError());
+    };
+    window.restoreToken = [&window, &session, showRefusal] {
+        window.SetTokenCommands(session.activate());
+        showRefusal();
+    };
+    window.renewToken = [&window, &session, showRefusal] {
+        window.SetTokenCommands(session.timerTick());
+        showRefusal();
+    };
     window.openGisWindow = [&window] {
         TSUZ_Form* form = gisWindow(window);
         form->setGeometry(window.geometry());

@@ -780,6 +780,13 @@ void TMarkirovka::SetTokenCommands(bool haveToken)
     }
     findChild<QWidget*>(QStringLiteral("sbOtchet"))->setEnabled(on);
     findChild<QWidget*>(QStringLiteral("cbCisChange"))->setEnabled(on);
+    // Where a send button is hidden, the file button beside it takes the whole row.
+    for (const auto& [file, send] : {std::pair{"btnVvodOborotXML", "btnGisSendVvod"},
+                                     std::pair{"sbVibitieXML", "sbVibitie"}, std::pair{"cbtnAgregatXML", "btnAgregat"}}) {
+        findChild<QWidget*>(QLatin1String(file))->setFixedWidth(on ? 255 : 431);
+        if (on)
+            findChild<QWidget*>(QLatin1String(send))->setFixedWidth(255);
+    }
 }
 
 void TMarkirovka::setLoadedFile(const QString& caption, const QString& path)
