@@ -22,6 +22,20 @@ if [ ! -f "$certs/server.crt" ] || [ ! -f "$certs/server.key" ]; then
   sh "$root/scripts/make-tls-certs.sh" "$certs" >/dev/null
 fi
 
+# A participant with a GOST certificate, so that "Настроить обмен с ГИС МТ" works in the demo:
+# its certificate and key go to the program's certificate folder, its CA is trusted by the stand.
+gost=$data/stand/gost
+if [ ! -f "$gost/participant.crt" ] || [ ! -f "$gost/ca.crt" ]; then
+  sh "$root/scripts/make-gost-cert.sh" "$gost" demo >"$data/stand/gost.log" 2>&1 ||
+    { echo "demo-stand.sh: the demo certificate could not be made; see $data/stand/gost.log" >&2; exit 1; }
+fi
+mkdir -p "$data/certs"
+[ -f "$data/certs/participant.crt" ] || cp "$gost/participant.crt" "$gost/participant.key" "$data/certs/"
+chmod 600 "$data/certs/participant.key"
+[ -f "$data/stand/participants.json" ] || cat >"$data/stand/participants.json" <<'JSON'
+[{"inn": "7707083893", "name": "ООО \"Ромашка\"", "connections": ["demo-connection"]}]
+JSON
+
 # A stand left by an earlier run of this script goes first (only if it really is ours).
 pidfile=$data/stand/stand.pid
 if [ -f "$pidfile" ]; then
@@ -35,7 +49,7 @@ fi
 log=$data/stand/stand.log
 : >"$log"
 nohup "$stand_exe" --port 0 --tls-cert "$certs/server.crt" --tls-key "$certs/server.key" \
-  --trust "$certs/ca.crt" --data "$data/stand" --watch-pid "$PPID" --allow-empty-keys >"$log" 2>&1 &
+  --trust "$certs/ca.crt" "$gost/ca.crt" --data "$data/stand" --watch-pid "$PPID" --allow-empty-keys >"$log" 2>&1 &
 echo $! >"$pidfile"
 
 port=
