@@ -366,6 +366,34 @@ TEST_F(SignInTest, WithoutARememberedCertificateADueTokenDisablesTheCommandsWith
     }
 }
 
+TEST_F(SignInTest, SetupFetchesTheSuzClientTokenForTheStoredConnection)
+{
+    as.participant({{"inn", kInn}, {"connections", QJsonArray{"conn-1"}}});
+    addCertificate(QStringLiteral("Ромашка"), kInn);
+    for (const auto& [connection, error] : {std::pair{"conn-1", ""}, std::pair{"conn-x", "Соединение conn-x не найдено"}}) {
+        SCOPED_TRACE(connection);
+        IniFile cfg = ini();
+        cfg.writeString(kInn, "IdConnect", connection);
+        cfg.writeString(kInn, "OMS_ID", "oms-7");
+        start();
+        openGis();
+        button("btnGetToken")->click();
+        EXPECT_EQ(lbErr(), QString::fromUtf8(error));
+        EXPECT_EQ(form->findChild<QLineEdit*>("edIdConnect")->text(), QString::fromLatin1(connection));
+        EXPECT_EQ(form->findChild<QLineEdit*>("edOMS_ID")->text(), QStringLiteral("oms-7"));
+        const QString client = net->secrets->read(gismt::suzTokenSecret(kInn));
+        EXPECT_EQ(client.isEmpty(), *error != 0);
+        // Neither on screen nor in the settings file.
+        EXPECT_NE(form->findChild<QLineEdit*>("edToken")->text(), client.isEmpty() ? "x" : client);
+        EXPECT_FALSE(ini().hasKey(kInn, "Token"));
+        EXPECT_FALSE(ini().readString(kInn, "TokDate").isEmpty());
+        const QJsonObject body = bodyOf(as.stand.journal(), QStringLiteral("/simpleSignIn/") + connection);
+        EXPECT_EQ(body.keys(), (QStringList{"data", "uuid"}));
+        as.stand.clearJournal();
+        w.reset();
+    }
+}
+
 TEST_F(SignInTest, SilentSignInOfAnUnregisteredOrganisationEmptiesTheStoredToken)
 {
     addCertificate(QStringLiteral("Ромашка"), kInn);
