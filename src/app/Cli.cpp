@@ -20,7 +20,7 @@ const QList<CliVerb>& cliVerbs()
         {"certs", "certs", runCerts},
         {"sign", "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)", runSign},
         {"send-doc", "send-doc --type ТИП ФАЙЛ   (пароль ключа со стандартного ввода)", runSendDoc},
-        {"labels", "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites FILE] [--range A-B] --pdf OUT.pdf CODEFILE", runLabels},
+        {"labels", "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites FILE] [--range A-B] (--pdf OUT.pdf | --printer NAME) CODEFILE", runLabels},
     };
     return verbs;
 }

@@ -1,5 +1,5 @@
-// `tarvenkol labels`: a label run from a code file to a PDF, through the same label engine
-// and the same checks as the print tab.
+// `tarvenkol labels`: a label run from a code file to a PDF or a printer, through the same
+// label engine, checks and printers as the print tab.
 #include "app/CliLabels.h"
 
 #include "codes/CodeImport.h"
@@ -9,6 +9,7 @@
 #include "labels/LabelRenderer.h"
 #include "labels/LabelTemplate.h"
 #include "labels/PrintSettings.h"
+#include "labels/Printers.h"
 
 int runLabels(CliContext& ctx)
 {
@@ -20,7 +21,8 @@ int runLabels(CliContext& ctx)
     int layoutIndex = 0;
     int firstNumber = 1;
     int firstPage = 1, lastPage = INT_MAX;
-    QString templ, requisites, pdf, file;
+    bool ranged = false;
+    QString templ, requisites, pdf, printer, file;
     for (int i = 0; i < ctx.args.size(); ++i) {
         const QString& a = ctx.args[i];
         const bool hasValue = i + 1 < ctx.args.size();
@@ -50,19 +52,36 @@ int runLabels(CliContext& ctx)
                 lastPage = parts[1].toInt(&ok2);
             }
             if (!ok || !ok2 || firstPage < 1 || lastPage < firstPage)
-                return ctx.fail(QStringLiteral("Диапазон печати задается как A-B"));
+                return ctx.fail(QStringLiteral("Диапазон печати задается как A-B: номера первой и последней "
+                                               "страницы, первая не больше последней"));
+            ranged = true;
         } else if (a == QLatin1String("--pdf") && hasValue) {
             pdf = ctx.args[++i];
-        } else if (a == QLatin1String("--printer")) {
-            return ctx.fail(QStringLiteral("Печать на принтер выполняется из окна программы; укажите --pdf"));
+        } else if (a == QLatin1String("--printer") && hasValue) {
+            printer = ctx.args[++i];
+            if (printer.isEmpty())
+                return ctx.fail(QStringLiteral("Не указано имя принтера"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return ctx.fail(QStringLiteral("Неизвестный или неполный параметр ") + a);
         } else {
             file = a;
         }
     }
     if (file.isEmpty())
         return ctx.fail(QStringLiteral("Не указан файл с кодами маркировки"));
-    if (pdf.isEmpty())
-        return ctx.fail(QStringLiteral("Не указан файл PDF (--pdf)"));
+    if (pdf.isEmpty() == printer.isEmpty())
+        return ctx.fail(QStringLiteral("Укажите либо файл PDF (--pdf), либо принтер (--printer)"));
+    // The printer is checked before the codes are read, so a wrong name costs nothing.
+    std::unique_ptr<labels::Printers> printers;
+    if (!printer.isEmpty()) {
+        printers = labels::systemPrinters();
+        const QStringList names = printers ? printers->names() : QStringList();
+        if (!names.contains(printer))
+            return ctx.fail(labels::unknownPrinterText(printer) +
+                            (names.isEmpty() ? QStringLiteral(". В системе нет принтеров")
+                                             : QStringLiteral(". Доступные принтеры: ") +
+                                                   names.join(QStringLiteral(", "))));
+    }
 
     codes::ImportedTable imported =
         codes::importCodeFiles(codes::readCodeFiles({file}), codes::CodeFileFilter(1), opt.inn);
@@ -91,11 +110,19 @@ int runLabels(CliContext& ctx)
         opt.userLayout = true;
     }
     const labels::LabelSource source(table.rows(), opt);
-    const QString error = labels::writePdf(pdf, layout, source, firstPage, lastPage);
+    const int pages = labels::pageCount(layout, source.count());
+    if (ranged && firstPage > pages)
+        return ctx.fail(QStringLiteral("Диапазон печати %1-%2 вне страниц этой печати (всего %3)")
+                            .arg(firstPage)
+                            .arg(lastPage)
+                            .arg(pages));
+    // One copy of pages first..last, as the print tab's direct printing sends it.
+    const QString error = printers ? printers->print(printer, layout, source, firstPage, lastPage)
+                                   : labels::writePdf(pdf, layout, source, firstPage, lastPage);
     if (!error.isEmpty())
         return ctx.fail(error);
     ctx.print(QStringLiteral("Этикеток: %1, страниц: %2")
                   .arg(source.count())
-                  .arg(std::min(lastPage, labels::pageCount(layout, source.count())) - firstPage + 1));
+                  .arg(std::min(lastPage, pages) - firstPage + 1));
     return 0;
 }

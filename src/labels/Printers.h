@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+
 // Where label runs go. The program prints to the system's printers; tests and headless runs
 // use PdfPrinters, which turns each job into a PDF file.
 namespace labels {
@@ -44,5 +46,15 @@ private:
     QString m_folder;
     QStringList m_names;
 };
+
+QString unknownPrinterText(const QString& printer);
+
+// The system's printers. The window library registers them (Qt print support, so CUPS on
+// Linux); a program without it has none. TARVENKOL_PRINT_TO_PDF=FOLDER replaces them by one
+// printer "PDF" whose jobs land in FOLDER as job1.pdf, job2.pdf…, so that headless runs and
+// tests can see what a printer would get.
+using PrintersFactory = std::unique_ptr<Printers> (*)();
+void registerSystemPrinters(PrintersFactory factory);
+std::unique_ptr<Printers> systemPrinters();
 
 } // namespace labels

@@ -2,6 +2,7 @@
 #include "support/PdfReadBack.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,4 +28,70 @@ TEST(LabelsCli, WritesAPdfRunOfTheCodeFile)
     const auto bad = testutil::run({"--data-dir", dir.path(), "labels", "--pdf", pdf, codesFile});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(QString::fromUtf8(bad.err).contains(QStringLiteral("ПЕЧАТЬ НЕ ВОЗМОЖНА!")));
+}
+
+namespace {
+
+// Printer jobs of the run land as PDF files in a folder, one printer "PDF".
+struct PrintToPdf
+{
+    QTemporaryDir jobs;
+    PrintToPdf() { qputenv("TARVENKOL_PRINT_TO_PDF", jobs.path().toLocal8Bit()); }
+    ~PrintToPdf() { qunsetenv("TARVENKOL_PRINT_TO_PDF"); }
+};
+
+} // namespace
+
+TEST(LabelsCli, PrintsThePageRangeToTheNamedPrinter)
+{
+    QTemporaryDir dir;
+    PrintToPdf printer;
+    QStringList codes;
+    for (const char* serial : {"AAAAAAA", "BBBBBBB", "CCCCCCC", "DDDDDDD"})
+        codes << QStringLiteral("04601234567893") + QLatin1String(serial) + QStringLiteral("AB12cd34");
+    const QString codesFile = dir.filePath(QStringLiteral("codes.csv"));
+    ASSERT_TRUE(testutil::writeAll(codesFile, codes.join(QStringLiteral("\r\n")).toLatin1()));
+    auto labels = [&](const QStringList& extra) {
+        return testutil::run(QStringList{"--data-dir", dir.path(), "labels", "--layout", "2", codesFile} + extra);
+    };
+
+    const auto r = labels({"--printer", "PDF", "--range", "2-3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString job = QDir(printer.jobs.path()).filePath(QStringLiteral("job1.pdf"));
+    EXPECT_EQ(testutil::readPdfDataMatrix(job), codes.mid(1, 2));
+
+    // Names the printers there are; refuses wrong ranges before anything is printed.
+    const struct
+    {
+        QStringList args;
+        const char* message;
+    } refused[] = {
+        {{"--printer", "Zebra ZD420"}, "Принтер \"Zebra ZD420\" не найден. Доступные принтеры: PDF"},
+        {{"--printer", "PDF", "--range", "3-2"}, "Диапазон печати задается как A-B"},
+        {{"--printer", "PDF", "--range", "0-2"}, "Диапазон печати задается как A-B"},
+        {{"--printer", "PDF", "--range", "2"}, "Диапазон печати задается как A-B"},
+        {{"--printer", "PDF", "--range", "a-b"}, "Диапазон печати задается как A-B"},
+        {{"--printer", "PDF", "--range", "5-9"}, "Диапазон печати 5-9 вне страниц этой печати (всего 4)"},
+        {{"--printer", "PDF", "--pdf", dir.filePath(QStringLiteral("x.pdf"))}, "Укажите либо файл PDF"},
+        {{"--printer"}, "Неизвестный или неполный параметр --printer"},
+    };
+    for (const auto& c : refused) {
+        const auto bad = labels(c.args);
+        EXPECT_NE(bad.exitCode, 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(bad.err).contains(QString::fromUtf8(c.message)))
+            << c.args.join(' ').toStdString() << ": " << bad.err.toStdString();
+    }
+    EXPECT_EQ(QDir(printer.jobs.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(LabelsCli, UnknownSystemPrinterIsNamed)
+{
+    QTemporaryDir dir;
+    const QString codesFile = dir.filePath(QStringLiteral("codes.csv"));
+    ASSERT_TRUE(testutil::writeAll(codesFile, QByteArray("04601234567893XyZ-123AB12cd34\r\n")));
+    const auto r = testutil::run(
+        {"--data-dir", dir.path(), "labels", "--printer", "Нет такого принтера", codesFile});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Принтер \"Нет такого принтера\" не найден")))
+        << r.err.toStdString();
 }

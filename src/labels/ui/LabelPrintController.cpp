@@ -185,6 +185,8 @@ Printers& LabelPrintController::printers()
     if (m_host.printers)
         return *m_host.printers;
     if (!m_systemPrinters)
+        m_systemPrinters = systemPrinters();
+    if (!m_systemPrinters)
         m_systemPrinters = std::make_unique<QtPrinters>();
     return *m_systemPrinters;
 }

@@ -7,6 +7,15 @@
 
 namespace labels {
 
+namespace {
+// Command-line runs reach the system's printers through the factory; this file is linked
+// wherever the print tab is.
+[[maybe_unused]] const bool kRegistered = (registerSystemPrinters([]() -> std::unique_ptr<Printers> {
+                              return std::make_unique<QtPrinters>();
+                          }),
+                          true);
+} // namespace
+
 QStringList QtPrinters::names() const
 {
     return QPrinterInfo::availablePrinterNames();
@@ -22,7 +31,7 @@ QString QtPrinters::print(const QString& printer, const LabelLayout& layout, con
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
     if (info.isNull())
-        return QStringLiteral("Принтер \"") + printer + QStringLiteral("\" не найден");
+        return unknownPrinterText(printer);
     QPrinter p(info, QPrinter::HighResolution);
     p.setFullPage(true);
     p.setCopyCount(1);
