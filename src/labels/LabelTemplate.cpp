@@ -148,6 +148,9 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
             o.kind = LabelObject::Line;
         } else if (tag == QLatin1String("TfrxShapeView")) {
             o.kind = LabelObject::Frame;
+            const QString shape = str(a, "Shape");
+            if (!shape.isEmpty() && shape != QLatin1String("skRectangle"))
+                r.warnings << QStringLiteral("Фигура ") + o.name + QStringLiteral(" печатается как рамка");
         } else {
             ++depthSkipped;
             r.warnings << QStringLiteral("Пропущен элемент ") + tag +
@@ -261,6 +264,8 @@ QByteArray templateXml(const LabelLayout& l)
             w.writeAttribute(QStringLiteral("WordWrap"),
                              o.wordWrap ? QStringLiteral("True") : QStringLiteral("False"));
             w.writeAttribute(QStringLiteral("Text"), o.text);
+        } else if (o.kind == LabelObject::Line && o.rect.width() > 0 && o.rect.height() > 0) {
+            w.writeAttribute(QStringLiteral("Diagonal"), QStringLiteral("True"));
         } else if (o.kind == LabelObject::Barcode) {
             w.writeAttribute(QStringLiteral("BarType"),
                              o.symbology == QLatin1String("Code39")    ? QStringLiteral("bcCode39")

@@ -261,11 +261,17 @@ TEST(Labels, TemplatesRoundTripAndRefuseForeignFiles)
         "Width=\"5\" Height=\"5\"/>"
         "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"50\" Height=\"20\" "
         "Text=\"[GTIN]\"><TfrxFormat/></TfrxMemoView>"
+        "<TfrxShapeView Name=\"Shape1\" Left=\"2\" Top=\"2\" Width=\"40\" Height=\"30\" Shape=\"skEllipse\"/>"
+        "<TfrxLineView Name=\"Line1\" Left=\"0\" Top=\"37.8\" Width=\"113.39\" Height=\"0\"/>"
         "</TfrxMasterData></TfrxReportPage></TfrxReport>",
         QStringLiteral("odd"));
     ASSERT_TRUE(odd.ok);
-    EXPECT_EQ(odd.layout.objects.size(), 1);
-    EXPECT_EQ(odd.warnings, QStringList{QStringLiteral("Пропущен элемент TfrxRichView Rich1")});
+    ASSERT_EQ(odd.layout.objects.size(), 3);
+    EXPECT_EQ(odd.layout.objects[1].kind, LabelObject::Frame); // other shapes come out as frames
+    EXPECT_EQ(odd.layout.objects[2].kind, LabelObject::Line);
+    EXPECT_NEAR(odd.layout.objects[2].rect.y(), 10, 0.01);
+    EXPECT_EQ(odd.warnings, (QStringList{QStringLiteral("Пропущен элемент TfrxRichView Rich1"),
+                                         QStringLiteral("Фигура Shape1 печатается как рамка")}));
 
     for (const QByteArray& bad :
          {QByteArray("<TfrxReport><TfrxReportPage PaperWidth=\"43\""), QByteArray("{\"json\": true}"),

@@ -4,10 +4,12 @@
 #include "labels/LabelTemplate.h"
 #include "platform/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +18,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace labels;
@@ -52,7 +57,65 @@ QString kindCaption(LabelObject::Kind k)
     return {};
 }
 
+// Whether a point (millimetres) picks the object: frames by their border, so that what lies
+// inside a frame stays reachable, lines near their stroke, the rest anywhere inside.
+bool hits(const LabelObject& o, const QPointF& at)
+{
+    const QRectF r = o.rect;
+    if (o.kind == LabelObject::Line) {
+        const QLineF l(r.topLeft(), r.bottomRight());
+        const QPointF d = l.p2() - l.p1();
+        const double len2 = d.x() * d.x() + d.y() * d.y();
+        const double t =
+            len2 > 0 ? std::clamp(QPointF::dotProduct(at - l.p1(), d) / len2, 0.0, 1.0) : 0.0;
+        return QLineF(at, l.p1() + t * d).length() <= 0.7;
+    }
+    if (!r.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
+        return false;
+    return o.kind != LabelObject::Frame || r.width() < 3 || r.height() < 3 ||
+           !r.adjusted(1, 1, -1, -1).contains(at);
+}
+
 } // namespace
+
+// One undoable step: the layout and the selected object before and after it.
+class LayoutChange : public QUndoCommand
+{
+public:
+    LayoutChange(TLabelDesigner* designer, LabelLayout before, int rowBefore, LabelLayout after, int rowAfter,
+                 const QString& text, int mergeKey)
+        : QUndoCommand(text), m_designer(designer), m_before(std::move(before)), m_after(std::move(after)),
+          m_rowBefore(rowBefore), m_rowAfter(rowAfter), m_mergeKey(mergeKey)
+    {
+    }
+    void undo() override { m_designer->restore(m_before, m_rowBefore); }
+    void redo() override
+    {
+        // The designer has made the change already when it records it.
+        if (m_done)
+            m_designer->restore(m_after, m_rowAfter);
+        m_done = true;
+    }
+    int id() const override { return m_mergeKey < 0 ? -1 : 1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const LayoutChange*>(other);
+        if (next->m_mergeKey != m_mergeKey)
+            return false;
+        m_after = next->m_after;
+        m_rowAfter = next->m_rowAfter;
+        return true;
+    }
+
+private:
+    TLabelDesigner* m_designer;
+    LabelLayout m_before;
+    LabelLayout m_after;
+    int m_rowBefore;
+    int m_rowAfter;
+    int m_mergeKey;
+    bool m_done = false;
+};
 
 TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_layout(std::move(layout)), m_sample(std::move(sample)), m_dialogs(dialogs)
@@ -65,17 +128,36 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     lbObjects = new QListWidget(this);
     lbObjects->setObjectName(QStringLiteral("lbObjects"));
     left->addWidget(lbObjects);
-    auto* adds = new QHBoxLayout;
+    auto* adds = new QGridLayout;
     const QList<QPair<int, QString>> kinds = {{LabelObject::Text, QStringLiteral("+ Текст")},
                                               {LabelObject::Picture, QStringLiteral("+ Рисунок")},
-                                              {LabelObject::Barcode, QStringLiteral("+ Штрих-код")}};
+                                              {LabelObject::Barcode, QStringLiteral("+ Штрих-код")},
+                                              {LabelObject::Line, QStringLiteral("+ Линия")},
+                                              {LabelObject::Frame, QStringLiteral("+ Рамка")}};
     for (const auto& [kind, caption] : kinds) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QStringLiteral("btnAdd%1").arg(kind));
         connect(b, &QPushButton::clicked, this, [this, kind = kind] { addObject(kind); });
-        adds->addWidget(b);
+        adds->addWidget(b, kind / 3, kind % 3);
     }
     left->addLayout(adds);
+    m_undo = new QUndoStack(this);
+    auto* undo = m_undo->createUndoAction(this, QStringLiteral("Отменить"));
+    undo->setObjectName(QStringLiteral("actUndo"));
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    auto* redo = m_undo->createRedoAction(this, QStringLiteral("Повторить"));
+    redo->setObjectName(QStringLiteral("actRedo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    addActions({undo, redo});
+    auto* history = new QHBoxLayout;
+    for (QAction* a : {undo, redo}) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(a == undo ? QStringLiteral("btnUndo") : QStringLiteral("btnRedo"));
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        history->addWidget(b);
+    }
+    left->addLayout(history);
     auto* del = new QPushButton(QStringLiteral("Удалить объект"), this);
     del->setObjectName(QStringLiteral("btnDelete"));
     connect(del, &QPushButton::clicked, this, &TLabelDesigner::deleteObject);
@@ -202,11 +284,12 @@ bool TLabelDesigner::eventFilter(QObject* watched, QEvent* e)
         for (int i = int(m_layout.objects.size()) - 1; i >= 0; --i) {
             const QRectF r = m_layout.objects[i].rect;
             const bool corner = QLineF(at, r.bottomRight()).length() < 1.5;
-            if (r.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at) || corner) {
+            if (hits(m_layout.objects[i], at) || corner) {
                 m_dragging = i;
                 m_resizing = corner;
                 m_dragStart = at;
                 m_startRect = r;
+                m_dragBefore = m_layout;
                 lbObjects->setCurrentRow(i);
                 break;
             }
@@ -218,9 +301,11 @@ bool TLabelDesigner::eventFilter(QObject* watched, QEvent* e)
         // Whole tenths of a millimetre, as the property fields show them.
         auto tenth = [](double v) { return std::round(v * 10) / 10; };
         QRectF r = m_startRect;
+        // A line may lie flat in either direction; other objects keep some body.
+        const double least = m_layout.objects[m_dragging].kind == LabelObject::Line ? 0.0 : 0.5;
         if (m_resizing)
-            r.setSize(
-                QSizeF(std::max(0.5, tenth(r.width() + d.x())), std::max(0.5, tenth(r.height() + d.y()))));
+            r.setSize(QSizeF(std::max(least, tenth(r.width() + d.x())),
+                             std::max(least, tenth(r.height() + d.y()))));
         else
             r.moveTopLeft(QPointF(std::max(0.0, tenth(r.x() + d.x())), std::max(0.0, tenth(r.y() + d.y()))));
         m_layout.objects[m_dragging].rect = r;
@@ -229,6 +314,9 @@ bool TLabelDesigner::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     if (e->type() == QEvent::MouseButtonRelease) {
+        if (m_dragging >= 0 && m_layout.objects[m_dragging].rect != m_startRect)
+            recordChange(m_dragBefore, m_dragging,
+                         m_resizing ? QStringLiteral("Изменение размера") : QStringLiteral("Перемещение"));
         m_dragging = -1;
         return true;
     }
@@ -253,6 +341,12 @@ void TLabelDesigner::select(int row)
     cbAlign->setCurrentIndex(o.hAlign);
     cbRotation->setCurrentIndex(cbRotation->findText(QString::number(o.rotation)));
     cbSymbology->setCurrentText(o.symbology);
+    // Lines and frames have a place and a size only.
+    const bool text = o.kind == LabelObject::Text;
+    for (QWidget* w : std::initializer_list<QWidget*>{edFont, cbBold, cbFrame, cbAlign, cbRotation})
+        w->setEnabled(text);
+    edText->setEnabled(text || o.kind == LabelObject::Barcode);
+    cbSymbology->setEnabled(o.kind == LabelObject::Barcode);
     m_loading = false;
 }
 
@@ -260,32 +354,92 @@ void TLabelDesigner::fromEditors()
 {
     if (m_loading)
         return;
-    m_layout.page = {edPageW->value(), edPageH->value()};
-    if (m_layout.columns == 1)
-        m_layout.cell = m_layout.page;
+    // Only the field that changed is taken, so values finer than the fields show (from
+    // template files) stay as they are elsewhere.
+    QObject* field = sender();
+    const LabelLayout before = m_layout;
     const int row = lbObjects->currentRow();
-    if (row >= 0 && row < m_layout.objects.size()) {
+    if (field == edPageW || field == edPageH) {
+        m_layout.page = {edPageW->value(), edPageH->value()};
+        if (m_layout.columns == 1)
+            m_layout.cell = m_layout.page;
+    } else if (row >= 0 && row < m_layout.objects.size()) {
         LabelObject& o = m_layout.objects[row];
-        o.name = edName->text();
-        o.rect = {edX->value(), edY->value(), edW->value(), edH->value()};
-        o.text = edText->text();
-        o.fontPx = edFont->value();
-        o.bold = cbBold->isChecked();
-        o.frame = cbFrame->isChecked();
-        o.hAlign = cbAlign->currentIndex();
-        o.rotation = cbRotation->currentText().toInt();
-        o.symbology = cbSymbology->currentText();
+        if (field == edName)
+            o.name = edName->text();
+        else if (field == edX)
+            o.rect.moveLeft(edX->value());
+        else if (field == edY)
+            o.rect.moveTop(edY->value());
+        else if (field == edW)
+            o.rect.setWidth(edW->value());
+        else if (field == edH)
+            o.rect.setHeight(edH->value());
+        else if (field == edText)
+            o.text = edText->text();
+        else if (field == edFont)
+            o.fontPx = edFont->value();
+        else if (field == cbBold)
+            o.bold = cbBold->isChecked();
+        else if (field == cbFrame)
+            o.frame = cbFrame->isChecked();
+        else if (field == cbAlign)
+            o.hAlign = cbAlign->currentIndex();
+        else if (field == cbRotation)
+            o.rotation = cbRotation->currentText().toInt();
+        else if (field == cbSymbology)
+            o.symbology = cbSymbology->currentText();
+    } else {
+        return;
     }
+    const QList<QObject*> fields = {edPageW, edPageH, edName, edX, edY, edW, edH, edText,
+                                    edFont,  cbBold,  cbFrame, cbAlign, cbRotation, cbSymbology};
+    const bool page = field == edPageW || field == edPageH;
+    recordChange(before, row, QStringLiteral("Свойства"),
+                 (page ? 0 : (row + 1) * 32) + int(fields.indexOf(field)));
     refresh();
+}
+
+void TLabelDesigner::recordChange(const LabelLayout& before, int rowBefore, const QString& text, int mergeKey)
+{
+    m_undo->push(new LayoutChange(this, before, rowBefore, m_layout, lbObjects->currentRow(), text, mergeKey));
+}
+
+void TLabelDesigner::restore(const LabelLayout& layout, int row)
+{
+    m_layout = layout;
+    m_dragging = -1;
+    m_loading = true;
+    edPageW->setValue(m_layout.page.width());
+    edPageH->setValue(m_layout.page.height());
+    m_loading = false;
+    refresh();
+    m_loading = true;
+    lbObjects->setCurrentRow(row < m_layout.objects.size() ? row : int(m_layout.objects.size()) - 1);
+    m_loading = false;
+    select(lbObjects->currentRow());
 }
 
 void TLabelDesigner::addObject(int kind)
 {
+    if (kind < LabelObject::Text || kind > LabelObject::Frame)
+        return;
+    const LabelLayout before = m_layout;
+    const int rowBefore = lbObjects->currentRow();
     LabelObject o;
     o.kind = LabelObject::Kind(kind);
-    o.rect = {1, 1, std::min(20.0, m_layout.cell.width() - 1),
-              kind == LabelObject::Text ? 4.0 : std::min(12.0, m_layout.cell.height() - 1)};
-    if (kind == LabelObject::Text) {
+    const QSizeF cell = m_layout.cell;
+    o.rect = {1, 1, std::min(20.0, cell.width() - 1),
+              kind == LabelObject::Text ? 4.0 : std::min(12.0, cell.height() - 1)};
+    if (kind == LabelObject::Line) {
+        // Across the label, half way down.
+        o.name = QStringLiteral("Line%1").arg(m_layout.objects.size() + 1);
+        o.rect = {1, std::round(cell.height() * 5) / 10, std::max(0.5, cell.width() - 2), 0};
+    } else if (kind == LabelObject::Frame) {
+        // Round the label, inside its edge.
+        o.name = QStringLiteral("Shape%1").arg(m_layout.objects.size() + 1);
+        o.rect = {0.5, 0.5, std::max(0.5, cell.width() - 1), std::max(0.5, cell.height() - 1)};
+    } else if (kind == LabelObject::Text) {
         o.name = QStringLiteral("Memo%1").arg(m_layout.objects.size() + 1);
         o.text = QStringLiteral("[GTIN]");
     } else if (kind == LabelObject::Picture) {
@@ -297,6 +451,7 @@ void TLabelDesigner::addObject(int kind)
     m_layout.objects << o;
     refresh();
     lbObjects->setCurrentRow(int(m_layout.objects.size()) - 1);
+    recordChange(before, rowBefore, QStringLiteral("Добавление: ") + kindCaption(o.kind));
 }
 
 void TLabelDesigner::deleteObject()
@@ -304,9 +459,12 @@ void TLabelDesigner::deleteObject()
     const int row = lbObjects->currentRow();
     if (row < 0 || row >= m_layout.objects.size())
         return;
+    const LabelLayout before = m_layout;
+    const QString what = kindCaption(m_layout.objects[row].kind);
     m_layout.objects.removeAt(row);
     refresh();
     select(lbObjects->currentRow());
+    recordChange(before, row, QStringLiteral("Удаление: ") + what);
 }
 
 void TLabelDesigner::apply()

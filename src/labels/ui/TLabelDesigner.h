@@ -14,10 +14,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
+class QUndoStack;
 
-// The label designer: objects of a layout placed and sized in millimetres, their properties
-// edited, the label drawn with the current row, and the result kept for this session or
-// saved as a template file.
+// The label designer: objects of a layout (texts, pictures, barcodes, lines and frames)
+// placed and sized in millimetres, their properties edited, the label drawn with the current
+// row, and the result kept for this session or saved as a template file. Every change can be
+// undone (Ctrl+Z) and redone (Ctrl+Y, Ctrl+Shift+Z).
 class TLabelDesigner : public QDialog
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
                    QWidget* parent = nullptr);
 
     const labels::LabelLayout& layout() const { return m_layout; }
+    QUndoStack* undoStack() const { return m_undo; }
     QString savePath; // proposed file of "Сохранить"
     std::function<void(const labels::LabelLayout&)> applied;
 
@@ -41,6 +44,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    friend class LayoutChange;
+    // Records the step from `before` to the current layout; steps with the same merge key
+    // (typing into one field of one object) become one.
+    void recordChange(const labels::LabelLayout& before, int rowBefore, const QString& text,
+                      int mergeKey = -1);
+    void restore(const labels::LabelLayout& layout, int row);
     double previewDpi() const;
     QPointF toMm(const QPoint& labelPos) const;
     void select(int row);
@@ -55,6 +64,8 @@ private:
     bool m_resizing = false;
     QPointF m_dragStart;
     QRectF m_startRect;
+    labels::LabelLayout m_dragBefore;
+    QUndoStack* m_undo;
     QListWidget* lbObjects;
     QDoubleSpinBox* edPageW;
     QDoubleSpinBox* edPageH;
