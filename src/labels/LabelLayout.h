@@ -24,6 +24,7 @@ struct LabelObject
     int vAlign = 1;   // 0 top, 1 centre, 2 bottom
     int rotation = 0; // degrees, counter-clockwise: 0, 90, 180, 270
     bool frame = false;
+    double lineWidth = 0.2; // Line and Frame: the stroke, millimetres
     bool wordWrap = false;
     QString symbology = QStringLiteral("EAN13"); // Barcode: EAN13, Code39 or Code128
 };

@@ -217,11 +217,11 @@ void renderLabel(QPainter& p, const LabelLayout& layout, const LabelSource& src,
             break;
         }
         case LabelObject::Line:
-            p.setPen(QPen(Qt::black, 0.2 * kPxPerMm));
+            p.setPen(QPen(Qt::black, o.lineWidth * kPxPerMm));
             p.drawLine(px(o.rect).topLeft(), px(o.rect).bottomRight());
             break;
         case LabelObject::Frame:
-            p.setPen(QPen(Qt::black, 0.2 * kPxPerMm));
+            p.setPen(QPen(Qt::black, o.lineWidth * kPxPerMm));
             p.setBrush(Qt::NoBrush);
             p.drawRect(px(o.rect));
             break;

@@ -58,6 +58,12 @@ void readFont(const QXmlStreamAttributes& a, LabelObject& o)
     o.wordWrap = str(a, "WordWrap") != QLatin1String("False");
 }
 
+// Strokes are stored in pixels; files without one mean the designers' default of one pixel.
+double strokeOf(const QXmlStreamAttributes& a)
+{
+    return std::clamp(num(a, "Frame.Width", 1), 0.1, 40.0) / kPxPerMm;
+}
+
 } // namespace
 
 TemplateResult readTemplate(const QByteArray& xml, const QString& name)
@@ -146,8 +152,10 @@ TemplateResult readTemplate(const QByteArray& xml, const QString& name)
             o.text = str(a, "Text");
         } else if (tag == QLatin1String("TfrxLineView")) {
             o.kind = LabelObject::Line;
+            o.lineWidth = strokeOf(a);
         } else if (tag == QLatin1String("TfrxShapeView")) {
             o.kind = LabelObject::Frame;
+            o.lineWidth = strokeOf(a);
             const QString shape = str(a, "Shape");
             if (!shape.isEmpty() && shape != QLatin1String("skRectangle"))
                 r.warnings << QStringLiteral("Фигура ") + o.name + QStringLiteral(" печатается как рамка");
@@ -237,6 +245,7 @@ QByteArray templateXml(const LabelLayout& l)
         frame.kind = LabelObject::Frame;
         frame.name = QStringLiteral("CellFrame");
         frame.rect = QRectF(QPointF(0, 0), l.cell);
+        frame.lineWidth = 0.1;
         objects.prepend(frame);
     }
     for (const LabelObject& o : objects) {
@@ -264,8 +273,10 @@ QByteArray templateXml(const LabelLayout& l)
             w.writeAttribute(QStringLiteral("WordWrap"),
                              o.wordWrap ? QStringLiteral("True") : QStringLiteral("False"));
             w.writeAttribute(QStringLiteral("Text"), o.text);
-        } else if (o.kind == LabelObject::Line && o.rect.width() > 0 && o.rect.height() > 0) {
-            w.writeAttribute(QStringLiteral("Diagonal"), QStringLiteral("True"));
+        } else if (o.kind == LabelObject::Line || o.kind == LabelObject::Frame) {
+            w.writeAttribute(QStringLiteral("Frame.Width"), n(o.lineWidth * kPxPerMm));
+            if (o.kind == LabelObject::Line && o.rect.width() > 0 && o.rect.height() > 0)
+                w.writeAttribute(QStringLiteral("Diagonal"), QStringLiteral("True"));
         } else if (o.kind == LabelObject::Barcode) {
             w.writeAttribute(QStringLiteral("BarType"),
                              o.symbology == QLatin1String("Code39")    ? QStringLiteral("bcCode39")

@@ -93,6 +93,9 @@ TEST_F(LabelDesignerTest, LinesAndFramesArePlacedMovedUndoneAndSaved)
     undo();
     keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
     EXPECT_EQ(d->layout().objects[builtin].rect.y(), movedY);
+    find<QListWidget>("lbObjects")->setCurrentRow(builtin);
+    find<QDoubleSpinBox>("edLineWidth")->setValue(0.5);
+    EXPECT_EQ(d->layout().objects[builtin].lineWidth, 0.5);
 
     // A frame is resized from its lower right corner, and in the property fields: typing into
     // one field is one step back.
@@ -134,6 +137,8 @@ TEST_F(LabelDesignerTest, LinesAndFramesArePlacedMovedUndoneAndSaved)
     const LabelObject& f = back.layout.objects[builtin + 1];
     EXPECT_EQ(l.kind, LabelObject::Line);
     EXPECT_EQ(f.kind, LabelObject::Frame);
+    EXPECT_NEAR(l.lineWidth, 0.5, 0.01);
+    EXPECT_NEAR(f.lineWidth, 0.2, 0.01);
     for (const auto& [read, made] : {std::pair{l.rect, QRectF(1, movedY, 41, 0)}, {f.rect, QRectF(0.5, 0.5, 40, 22)}}) {
         EXPECT_NEAR(read.x(), made.x(), 0.02);
         EXPECT_NEAR(read.y(), made.y(), 0.02);
@@ -142,7 +147,9 @@ TEST_F(LabelDesignerTest, LinesAndFramesArePlacedMovedUndoneAndSaved)
     }
     const double dpi = 600;
     const QImage img = renderLabelImage(back.layout, sample, 0, dpi);
-    EXPECT_TRUE(dark(img, 1.5, movedY, dpi)); // the line, left of the symbol
+    EXPECT_TRUE(dark(img, 1.5, movedY, dpi)); // the line, left of the symbol, half a millimetre thick
+    EXPECT_TRUE(dark(img, 1.5, movedY + 0.2, dpi));
+    EXPECT_FALSE(dark(img, 1.5, movedY + 0.35, dpi));
     EXPECT_FALSE(dark(img, 1.5, 12.5, dpi));  // where it was before the move
     EXPECT_TRUE(dark(img, 0.5, 8, dpi));      // the frame's left edge
     EXPECT_TRUE(dark(img, 1.5, 22.5, dpi));   // and its lower edge

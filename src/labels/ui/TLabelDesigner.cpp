@@ -182,6 +182,11 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     form->addRow(QStringLiteral("Сверху:"), edY);
     form->addRow(QStringLiteral("Ширина:"), edW);
     form->addRow(QStringLiteral("Высота:"), edH);
+    edLineWidth = mm(this, "edLineWidth", 10);
+    edLineWidth->setDecimals(2);
+    edLineWidth->setSingleStep(0.1);
+    edLineWidth->setMinimum(0.05);
+    form->addRow(QStringLiteral("Толщина линии:"), edLineWidth);
     edText = new QLineEdit(this);
     edText->setObjectName(QStringLiteral("edText"));
     edText->setToolTip(QStringLiteral(
@@ -230,7 +235,7 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     lay->addWidget(imgLabel, 1);
 
     connect(lbObjects, &QListWidget::currentRowChanged, this, &TLabelDesigner::select);
-    for (QDoubleSpinBox* s : {edPageW, edPageH, edX, edY, edW, edH})
+    for (QDoubleSpinBox* s : {edPageW, edPageH, edX, edY, edW, edH, edLineWidth})
         connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &TLabelDesigner::fromEditors);
     connect(edName, &QLineEdit::textEdited, this, &TLabelDesigner::fromEditors);
     connect(edText, &QLineEdit::textEdited, this, &TLabelDesigner::fromEditors);
@@ -334,6 +339,7 @@ void TLabelDesigner::select(int row)
     edY->setValue(o.rect.y());
     edW->setValue(o.rect.width());
     edH->setValue(o.rect.height());
+    edLineWidth->setValue(o.lineWidth);
     edText->setText(o.text);
     edFont->setValue(o.fontPx);
     cbBold->setChecked(o.bold);
@@ -341,12 +347,13 @@ void TLabelDesigner::select(int row)
     cbAlign->setCurrentIndex(o.hAlign);
     cbRotation->setCurrentIndex(cbRotation->findText(QString::number(o.rotation)));
     cbSymbology->setCurrentText(o.symbology);
-    // Lines and frames have a place and a size only.
+    // Lines and frames have a place, a size and a stroke.
     const bool text = o.kind == LabelObject::Text;
     for (QWidget* w : std::initializer_list<QWidget*>{edFont, cbBold, cbFrame, cbAlign, cbRotation})
         w->setEnabled(text);
     edText->setEnabled(text || o.kind == LabelObject::Barcode);
     cbSymbology->setEnabled(o.kind == LabelObject::Barcode);
+    edLineWidth->setEnabled(o.kind == LabelObject::Line || o.kind == LabelObject::Frame);
     m_loading = false;
 }
 
@@ -389,11 +396,13 @@ void TLabelDesigner::fromEditors()
             o.rotation = cbRotation->currentText().toInt();
         else if (field == cbSymbology)
             o.symbology = cbSymbology->currentText();
+        else if (field == edLineWidth)
+            o.lineWidth = edLineWidth->value();
     } else {
         return;
     }
     const QList<QObject*> fields = {edPageW, edPageH, edName, edX, edY, edW, edH, edText,
-                                    edFont,  cbBold,  cbFrame, cbAlign, cbRotation, cbSymbology};
+                                    edFont,  cbBold,  cbFrame, cbAlign, cbRotation, cbSymbology, edLineWidth};
     const bool page = field == edPageW || field == edPageH;
     recordChange(before, row, QStringLiteral("Свойства"),
                  (page ? 0 : (row + 1) * 32) + int(fields.indexOf(field)));

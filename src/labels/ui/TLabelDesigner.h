@@ -73,6 +73,7 @@ private:
     QDoubleSpinBox* edY;
     QDoubleSpinBox* edW;
     QDoubleSpinBox* edH;
+    QDoubleSpinBox* edLineWidth;
     QLineEdit* edName;
     QLineEdit* edText;
     QSpinBox* edFont;
