@@ -152,7 +152,9 @@ TEST_F(Documents, ServerFaultsEndInTheirMessages)
     };
     const QString create = kCreatePath;
     const QList<Case> cases = {
-        {"creation times out", create, R"({"delayMs":4000})",
+        // curl averages the speed over a few seconds, so a posted body keeps a 1-second limit
+        // from striking at once.
+        {"creation times out", create, R"({"delayMs":8000})",
          QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")},
         {"creation cut off", create, R"({"close":true})",
          QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")},
@@ -294,7 +296,7 @@ TEST_F(Documents, RegistryFailuresGiveTheirMessages)
     shared().stand.fault(R"({"path":"/gismt/api/v4/true-api/doc/list","status":200,"body":"<html/>"})");
     page = readDocumentList(requestDocumentList(*env->session, d, d, 0), d, d);
     EXPECT_EQ(page.messages, QStringList{QStringLiteral(" Не удалось разобрать ответ от сервера ")});
-    shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/receipt/search","delayMs":4000})");
+    shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/receipt/search","delayMs":8000})");
     page = readReceiptPage(requestReceiptPage(*env->session, d, d, 1, {}), 1, d, d);
     EXPECT_EQ(page.result, RegistryPage::Result::NoAnswer);
     EXPECT_EQ(page.messages, QStringList{QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет")});
