@@ -22,8 +22,9 @@ class LabelDesignerTest : public ::testing::Test
 protected:
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
-    LabelSource sample{{{QStringLiteral("1"), QStringLiteral("04601234567893XyZ-123"), QStringLiteral("AB12cd34")}},
-                       LabelOptions{}};
+    LabelSource sample{
+        {{QStringLiteral("1"), QStringLiteral("04601234567893XyZ-123"), QStringLiteral("AB12cd34")}},
+        LabelOptions{}};
     QPointer<TLabelDesigner> d;
 
     void SetUp() override
@@ -35,8 +36,7 @@ protected:
     }
     void TearDown() override { delete d; }
 
-    template <class T>
-    T* find(const char* name)
+    template <class T> T* find(const char* name)
     {
         T* w = d->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(w) << name;
@@ -58,7 +58,10 @@ protected:
         QTest::mouseMove(img, at(toMm.x(), toMm.y()));
         QTest::mouseRelease(img, Qt::LeftButton, {}, at(toMm.x(), toMm.y()));
     }
-    void keys(Qt::KeyboardModifiers mods, Qt::Key key) { QTest::keyClick(find<QListWidget>("lbObjects"), key, mods); }
+    void keys(Qt::KeyboardModifiers mods, Qt::Key key)
+    {
+        QTest::keyClick(find<QListWidget>("lbObjects"), key, mods);
+    }
     void undo() { keys(Qt::ControlModifier, Qt::Key_Z); }
     const LabelObject& last() const { return d->layout().objects.last(); }
 };
@@ -139,7 +142,8 @@ TEST_F(LabelDesignerTest, LinesAndFramesArePlacedMovedUndoneAndSaved)
     EXPECT_EQ(f.kind, LabelObject::Frame);
     EXPECT_NEAR(l.lineWidth, 0.5, 0.01);
     EXPECT_NEAR(f.lineWidth, 0.2, 0.01);
-    for (const auto& [read, made] : {std::pair{l.rect, QRectF(1, movedY, 41, 0)}, {f.rect, QRectF(0.5, 0.5, 40, 22)}}) {
+    for (const auto& [read, made] :
+         {std::pair{l.rect, QRectF(1, movedY, 41, 0)}, {f.rect, QRectF(0.5, 0.5, 40, 22)}}) {
         EXPECT_NEAR(read.x(), made.x(), 0.02);
         EXPECT_NEAR(read.y(), made.y(), 0.02);
         EXPECT_NEAR(read.width(), made.width(), 0.02);
@@ -150,8 +154,8 @@ TEST_F(LabelDesignerTest, LinesAndFramesArePlacedMovedUndoneAndSaved)
     EXPECT_TRUE(dark(img, 1.5, movedY, dpi)); // the line, left of the symbol, half a millimetre thick
     EXPECT_TRUE(dark(img, 1.5, movedY + 0.2, dpi));
     EXPECT_FALSE(dark(img, 1.5, movedY + 0.35, dpi));
-    EXPECT_FALSE(dark(img, 1.5, 12.5, dpi));  // where it was before the move
-    EXPECT_TRUE(dark(img, 0.5, 8, dpi));      // the frame's left edge
-    EXPECT_TRUE(dark(img, 1.5, 22.5, dpi));   // and its lower edge
-    EXPECT_FALSE(dark(img, 1.5, 24.5, dpi));  // where it ended before the resize
+    EXPECT_FALSE(dark(img, 1.5, 12.5, dpi)); // where it was before the move
+    EXPECT_TRUE(dark(img, 0.5, 8, dpi));     // the frame's left edge
+    EXPECT_TRUE(dark(img, 1.5, 22.5, dpi));  // and its lower edge
+    EXPECT_FALSE(dark(img, 1.5, 24.5, dpi)); // where it ended before the resize
 }

@@ -52,7 +52,8 @@ TEST(LabelsCli, PrintsThePageRangeToTheNamedPrinter)
     const QString codesFile = dir.filePath(QStringLiteral("codes.csv"));
     ASSERT_TRUE(testutil::writeAll(codesFile, codes.join(QStringLiteral("\r\n")).toLatin1()));
     auto labels = [&](const QStringList& extra) {
-        return testutil::run(QStringList{"--data-dir", dir.path(), "labels", "--layout", "2", codesFile} + extra);
+        return testutil::run(QStringList{"--data-dir", dir.path(), "labels", "--layout", "2", codesFile} +
+                             extra);
     };
 
     const auto r = labels({"--printer", "PDF", "--range", "2-3"});
@@ -89,9 +90,10 @@ TEST(LabelsCli, UnknownSystemPrinterIsNamed)
     QTemporaryDir dir;
     const QString codesFile = dir.filePath(QStringLiteral("codes.csv"));
     ASSERT_TRUE(testutil::writeAll(codesFile, QByteArray("04601234567893XyZ-123AB12cd34\r\n")));
-    const auto r = testutil::run(
-        {"--data-dir", dir.path(), "labels", "--printer", "Нет такого принтера", codesFile});
+    const auto r =
+        testutil::run({"--data-dir", dir.path(), "labels", "--printer", "Нет такого принтера", codesFile});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Принтер \"Нет такого принтера\" не найден")))
+    EXPECT_TRUE(
+        QString::fromUtf8(r.err).contains(QStringLiteral("Принтер \"Нет такого принтера\" не найден")))
         << r.err.toStdString();
 }

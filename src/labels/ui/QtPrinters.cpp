@@ -10,10 +10,9 @@ namespace labels {
 namespace {
 // Command-line runs reach the system's printers through the factory; this file is linked
 // wherever the print tab is.
-[[maybe_unused]] const bool kRegistered = (registerSystemPrinters([]() -> std::unique_ptr<Printers> {
-                              return std::make_unique<QtPrinters>();
-                          }),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    (registerSystemPrinters([]() -> std::unique_ptr<Printers> { return std::make_unique<QtPrinters>(); }),
+     true);
 } // namespace
 
 QStringList QtPrinters::names() const

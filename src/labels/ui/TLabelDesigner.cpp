@@ -66,8 +66,7 @@ bool hits(const LabelObject& o, const QPointF& at)
         const QLineF l(r.topLeft(), r.bottomRight());
         const QPointF d = l.p2() - l.p1();
         const double len2 = d.x() * d.x() + d.y() * d.y();
-        const double t =
-            len2 > 0 ? std::clamp(QPointF::dotProduct(at - l.p1(), d) / len2, 0.0, 1.0) : 0.0;
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(at - l.p1(), d) / len2, 0.0, 1.0) : 0.0;
         return QLineF(at, l.p1() + t * d).length() <= 0.7;
     }
     if (!r.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
@@ -401,8 +400,9 @@ void TLabelDesigner::fromEditors()
     } else {
         return;
     }
-    const QList<QObject*> fields = {edPageW, edPageH, edName, edX, edY, edW, edH, edText,
-                                    edFont,  cbBold,  cbFrame, cbAlign, cbRotation, cbSymbology, edLineWidth};
+    const QList<QObject*> fields = {edPageW, edPageH, edName,     edX,         edY,
+                                    edW,     edH,     edText,     edFont,      cbBold,
+                                    cbFrame, cbAlign, cbRotation, cbSymbology, edLineWidth};
     const bool page = field == edPageW || field == edPageH;
     recordChange(before, row, QStringLiteral("Свойства"),
                  (page ? 0 : (row + 1) * 32) + int(fields.indexOf(field)));
@@ -411,7 +411,8 @@ void TLabelDesigner::fromEditors()
 
 void TLabelDesigner::recordChange(const LabelLayout& before, int rowBefore, const QString& text, int mergeKey)
 {
-    m_undo->push(new LayoutChange(this, before, rowBefore, m_layout, lbObjects->currentRow(), text, mergeKey));
+    m_undo->push(
+        new LayoutChange(this, before, rowBefore, m_layout, lbObjects->currentRow(), text, mergeKey));
 }
 
 void TLabelDesigner::restore(const LabelLayout& layout, int row)
