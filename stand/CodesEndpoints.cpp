@@ -89,11 +89,12 @@ void addCode(CodeState& s, QJsonObject info, bool bracketed, const QJsonArray& h
     s.codes[cis] = std::move(c);
 }
 
-// A generated code: 01 + GTIN + 21 + 13 characters of serial, 31 in all.
+// A generated code: 01 + GTIN + 21 + 7 characters of serial, 25 in all (a pack's code
+// without its crypto tail, as the table holds it).
 QJsonObject generated(const QJsonObject& req, long serial, int index)
 {
     const QString gtin = text(req, "gtin", QStringLiteral("04600000000017"));
-    const QString cis = QStringLiteral("01") + gtin + QStringLiteral("21") + QStringLiteral("S%1").arg(serial, 12, 10, QLatin1Char('0'));
+    const QString cis = QStringLiteral("01") + gtin + QStringLiteral("21") + QStringLiteral("S%1").arg(serial, 6, 10, QLatin1Char('0'));
     QJsonObject o{
         {QStringLiteral("cis"), cis},
         {QStringLiteral("requestedCis"), cis},

@@ -2,6 +2,7 @@
 
 #include "app/CliNet.h"
 
+#include "app/CliCheck.h"
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
 #include "app/CliLabels.h"
@@ -20,6 +21,7 @@ const QList<CliVerb>& cliVerbs()
         {"certs", "certs", runCerts},
         {"sign", "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)", runSign},
         {"send-doc", "send-doc --type ТИП ФАЙЛ   (пароль ключа со стандартного ввода)", runSendDoc},
+        {"check-codes", "check-codes [--inn INN] [--filter N] FILE...", runCheckCodes},
         {"labels", "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites FILE] [--range A-B] (--pdf OUT.pdf | --printer NAME) CODEFILE", runLabels},
     };
     return verbs;

@@ -129,6 +129,13 @@ private:
     // Status checks and code information: connects btnCheck, the table menu's checks and the
     // code information commands (MainCheck.cpp). Runs once the GIS MT session is set.
     void setUpChecks();
+    // Status checks (MainCheck.cpp)
+    void btnCheckClick();
+    void btnInfoOneKMClick();
+    void nCheckGs1Click();
+    void btnGetAgregatDokClick();
+    int currentCodeRow() const;
+    class TInfoKM* m_infoKM = nullptr;
     void buildMenus();
     void buildToolbar();
     void buildCentral();

@@ -1,0 +1,91 @@
+// `tarvenkol check-codes`: the whole-table status check from the command line.
+#include "app/CliCheck.h"
+
+#include "codes/CodeFiles.h"
+#include "codes/CodeImport.h"
+#include "codes/CodeTable.h"
+#include "core/Clock.h"
+#include "core/IniFile.h"
+#include "gismt/CertificateStore.h"
+#include "gismt/CodeInfo.h"
+#include "gismt/GisSession.h"
+#include "gismt/Network.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+// Messages of a headless run go to standard error of the verb; a failed batch is skipped and
+// the check goes on, as a user answering "Yes" would.
+class CheckDialogs final : public Dialogs
+{
+public:
+    explicit CheckDialogs(CliContext& ctx) : m_ctx(ctx) {}
+    int errors = 0;
+    Answer message(MessageKind kind, const QString&, const QString& text, Buttons buttons) override
+    {
+        if (kind == MessageKind::Error || kind == MessageKind::Warning)
+            ++errors;
+        m_ctx.err += text.toUtf8() + '\n';
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    OpenResult openFiles(const FileDialogSpec&) override { return {}; }
+    QString saveFile(const FileDialogSpec&) override { return {}; }
+    void trayBalloon(MessageKind, const QString&, const QString&) override {}
+    void errorSound() override {}
+
+private:
+    CliContext& m_ctx;
+};
+
+} // namespace
+
+int runCheckCodes(CliContext& ctx)
+{
+    const IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
+    QString inn = ini.readString(QStringLiteral("Ovner"), QStringLiteral("INN")).trimmed();
+    int filter = 1;
+    QStringList files;
+    for (int i = 0; i < ctx.args.size(); ++i) {
+        const QString& a = ctx.args[i];
+        const bool hasValue = i + 1 < ctx.args.size();
+        if (a == QLatin1String("--inn") && hasValue) {
+            inn = ctx.args[++i];
+        } else if (a == QLatin1String("--filter") && hasValue) {
+            bool ok = false;
+            filter = ctx.args[++i].toInt(&ok);
+            if (!ok || filter < 1 || filter > 5)
+                return ctx.fail(QStringLiteral("Номер фильтра должен быть от 1 до 5"));
+        } else {
+            files << a;
+        }
+    }
+    if (files.isEmpty())
+        return ctx.fail(QStringLiteral("Не указан файл для загрузки"));
+
+    CodeTable table;
+    const codes::ImportedTable imported =
+        codes::importCodeFiles(codes::readCodeFiles(files), codes::CodeFileFilter(filter), inn);
+    if (!imported.ok)
+        return ctx.fail(imported.error);
+    codes::applyImport(table, imported);
+    if (imported.fit)
+        codes::estimateColumnWidths(table);
+    codes::applyAfterFit(table, imported);
+    if (!table.isFilled())
+        return ctx.fail(QStringLiteral("В файле нет кодов маркировки"));
+
+    SystemClock clock;
+    CheckDialogs dialogs(ctx);
+    gismt::Network net(ctx.paths, clock);
+    CertificateStore certificates(CertificateStore::configuredFolder(ini, ctx.paths.programDir()), dialogs);
+    gismt::GisSession session(net, certificates, dialogs, clock);
+    if (!inn.isEmpty())
+        session.participantInnSource = [inn] { return inn; };
+    QString error;
+    if (!session.ensureToken(&error))
+        return ctx.fail(error);
+
+    gismt::checkWholeTable(gismt::GisLink::of(session), table, dialogs);
+    ctx.out += codes::tableAsText(table);
+    return dialogs.errors > 0 ? 1 : 0;
+}

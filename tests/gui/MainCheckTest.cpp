@@ -1,0 +1,136 @@
+// The main window's status check and code information through its real commands.
+#include "support/MainWindowFixture.h"
+#include "support/Stand.h"
+
+#include "gismt/CertificateStore.h"
+#include "gismt/CodeInfo.h"
+#include "gismt/GisSession.h"
+#include "gismt/Network.h"
+#include "gismt/SecretStore.h"
+#include "gismt/ui/TInfoKM.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+namespace {
+
+testutil::StandProcess& sharedStand(QTemporaryDir& dir)
+{
+    static testutil::StandProcess s;
+    if (!s.running()) {
+        static const testutil::TestCerts certs = testutil::makeTestCerts(dir.filePath("tls"));
+        EXPECT_TRUE(s.start(certs, {}, {certs.caCert}));
+    }
+    s.control("POST", "/control/codes/clear", "{}");
+    return s;
+}
+
+class MainCheckTest : public MainWindowTest
+{
+protected:
+    QTemporaryDir standDir;
+    testutil::StandProcess* stand = nullptr;
+    std::unique_ptr<gismt::Network> net;
+    std::unique_ptr<CertificateStore> certs;
+    std::unique_ptr<gismt::GisSession> session;
+
+    void SetUp() override
+    {
+        static QTemporaryDir keep;
+        stand = &sharedStand(keep);
+        stand->writeHosts(paths().iniFile());
+        open();
+        net = std::make_unique<gismt::Network>(paths(), clock,
+                                               std::make_unique<gismt::FileSecretStore>(dir.filePath("s.json")));
+        QDir().mkpath(dir.filePath("certs"));
+        certs = std::make_unique<CertificateStore>(dir.filePath("certs"), dialogs);
+        session = std::make_unique<gismt::GisSession>(*net, *certs, dialogs, clock);
+        const gismt::ApiResult r = stand->control("POST", "/control/token", R"({"inn":"7700000000"})");
+        session->holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(), false);
+        w->setGisSession(session.get());
+        w->SetTokenCommands(true);
+    }
+    QStringList generate(const QJsonObject& request)
+    {
+        const gismt::ApiResult r = stand->control("POST", "/control/codes", QJsonDocument(request).toJson());
+        QStringList out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.body.toUtf8()).object().value("codes").toArray())
+            out << v.toString();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MainCheckTest, CheckButtonFillsTheTable)
+{
+    const QStringList codes = generate({{"generate", 1001}});
+    QList<QPair<QString, QString>> rows;
+    for (const QString& c : codes)
+        rows.append(qMakePair(c, QStringLiteral("KEY")));
+    rows.append(qMakePair(QStringLiteral("010460000000001721N000001"), QStringLiteral("KEY")));
+    fill(rows);
+    w->table().setKind("TACK");
+    act("btnCheck")->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(w->table().cell(0, 3), "В ОБОРОТЕ");
+    EXPECT_EQ(w->table().cell(1000, 3), "В ОБОРОТЕ");
+    EXPECT_EQ(w->table().cell(1001, 3), gismt::kNotFound);
+    EXPECT_EQ(w->table().cell(0, 2), "");
+    EXPECT_EQ(w->table().header(4), "Расширинный статус");
+    EXPECT_EQ(w->table().kind(), "CZ");
+    EXPECT_TRUE(find<QWidget>("ToolBar1")->isEnabled());
+}
+
+TEST_F(MainCheckTest, CodeInformationWindow)
+{
+    const QStringList codes = generate({{"generate", 1}});
+    fill({{codes[0], "KEY"}});
+    auto* info = w->findChild<TInfoKM*>();
+    ASSERT_NE(info, nullptr);
+    QString shown;
+    QList<QPair<QString, QColor>> lines;
+    info->showModal = [&](TInfoKM& k) {
+        shown = k.text();
+        lines = k.coloured();
+    };
+    act("nCheckGis")->trigger();
+    EXPECT_TRUE(shown.startsWith("           ИНФОРМАЦИЯ О КОДЕ МАРКИРОВКИ\n         " + codes[0]));
+    EXPECT_TRUE(shown.contains("ИСТОРИЯ КОДА МАРКИРОВКИ"));
+    EXPECT_EQ(info->ean(), "4600000000017");
+    bool green = false;
+    for (const auto& [text, colour] : lines)
+        green |= text.startsWith("Статус товара/КИ:") && colour == QColor(0, 128, 0);
+    EXPECT_TRUE(green);
+
+    dialogs.queueSave(dir.filePath("info"));
+    info->findChild<QPushButton*>("btnSave")->click();
+    EXPECT_EQ(dialogs.lastText(), "Информация успешно записана в файл  " + dir.filePath("info") + ".txt");
+    EXPECT_TRUE(QFile::exists(dir.filePath("info.txt")));
+    dialogs.queueSave(dir.filePath("no/such/folder/info"));
+    info->findChild<QPushButton*>("btnSave")->click();
+    EXPECT_EQ(dialogs.lastText(), "Ошибка создания файла");
+}
+
+TEST_F(MainCheckTest, Gs1CheckAndAggregateList)
+{
+    stand->control("POST", "/control/products", R"({"04600000000017":{"good_name":"Сигареты Тест"}})");
+    fill({{"046000000000172ABCDEF", "KEY"}});
+    auto* info = w->findChild<TInfoKM*>();
+    QString shown;
+    info->showModal = [&](TInfoKM& k) { shown = k.text(); };
+    act("nCheckGs1")->trigger();
+    EXPECT_EQ(info->windowTitle(), "Полная информация о товаре в ГС1 rus");
+    EXPECT_TRUE(shown.contains("Сигареты Тест")) << shown.toStdString();
+
+    generate({{"codes", QJsonArray{QJsonObject{{"cis", "0104600000000017ABCDEFGHI"}, {"packageType", "ATK"},
+                                               {"ownerInn", "7700000000"}}}}});
+    find<QPushButton>("btnGetAgregatDok")->click();
+    auto* list = find<QComboBox>("cbATK");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), "0104600000000017ABCDEFGHI");
+}
