@@ -7,7 +7,7 @@
 // then becomes CHECKED_OK, or CHECKED_NOT_OK with errors.
 //
 // Control:
-//   POST /control/documents {"documents": [{"inn", "number", "docDate", "type", "status",
+//   POST /control/documents {"documents": [{"inn", "number" (also the id), "id", "docDate", "type", "status",
 //        "senderName", "receiverName", "pg", "errors", "content"}]}   add documents
 //   POST /control/receipts {"inn", "count", "pg", "start", "receiptType", "status"}  add receipts
 //   POST /control/balance {"inn", "productGroupId", "balance", "contractId"}
@@ -328,9 +328,10 @@ void registerDocuments(Stand& stand)
         for (const QJsonValue& v : o.value(QStringLiteral("documents")).toArray()) {
             const QJsonObject e = v.toObject();
             StoredDocument d;
-            d.id = e.value(QStringLiteral("id")).toString(QStringLiteral("doc-%1").arg(++state().counter));
+            // GIS MT numbers a document by its identifier.
+            d.number = e.value(QStringLiteral("number")).toString(QStringLiteral("doc-%1").arg(++state().counter));
+            d.id = e.value(QStringLiteral("id")).toString(d.number);
             d.inn = e.value(QStringLiteral("inn")).toString();
-            d.number = e.value(QStringLiteral("number")).toString(d.id);
             d.docDate = parseMoment(e.value(QStringLiteral("docDate")).toString());
             d.type = e.value(QStringLiteral("type")).toString();
             d.status = e.value(QStringLiteral("status")).toString(QStringLiteral("CHECKED_OK"));
