@@ -7,7 +7,13 @@
 #include "gismt/GisSession.h"
 #include "gismt/Network.h"
 #include "gismt/SecretStore.h"
+#include "gismt/ui/CodeSearchPanel.h"
+#include "gismt/ui/ExportsPanel.h"
 #include "gismt/ui/TInfoKM.h"
+#include "gismt/ui/TSUZ_Form.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <QComboBox>
 #include <QDir>
@@ -133,4 +139,51 @@ TEST_F(MainCheckTest, Gs1CheckAndAggregateList)
     auto* list = find<QComboBox>("cbATK");
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "0104600000000017ABCDEFGHI");
+}
+
+TEST_F(MainCheckTest, CodeSearchReadsEveryPage)
+{
+    generate({{"generate", 2300}, {"status", "APPLIED"}});
+    TSUZ_Form form(*session, w->table());
+    CodeSearchPanel* panel = installCodeSearch(form);
+    int loaded = 0;
+    panel->codesLoaded = [&] { ++loaded; };
+    form.findChild<QComboBox*>("cbStatusKM")->setCurrentIndex(2);
+    form.findChild<QPushButton*>("btnSearchCodes")->click();
+    EXPECT_EQ(form.error(), "");
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(w->table().rowCount(), 2300);
+    EXPECT_EQ(w->table().cell(2299, 0), "2300");
+    EXPECT_EQ(w->table().cell(0, 3), "НАНЕСЕН");
+    EXPECT_EQ(w->table().header(9), "Дата эмиссии");
+    EXPECT_FALSE(form.waitShown());
+    EXPECT_TRUE(form.findChild<QWidget*>("pOtbor")->isEnabled());
+
+    form.findChild<QComboBox*>("cbStatusKM")->setCurrentIndex(5);
+    form.findChild<QPushButton*>("btnSearchCodes")->click();
+    EXPECT_EQ(form.error(), "Коды маркировки в статусе \"Списан\" отсутствуют");
+}
+
+TEST_F(MainCheckTest, ExportTasksTab)
+{
+    TSUZ_Form form(*session, w->table());
+    installExports(form);
+    ASSERT_TRUE(form.tasksRequested);
+    form.findChild<QPushButton*>("sbNewTask")->click();
+    EXPECT_EQ(dialogs.lastText(), "Вы не указали упаковки, по которым хотите получить остатки");
+    form.findChild<QCheckBox*>("cbUnit")->setChecked(true);
+    form.findChild<QLineEdit*>("edGtinTask")->setText("4600000000017");
+    form.findChild<QPushButton*>("sbNewTask")->click();
+    EXPECT_EQ(form.findChild<QLineEdit*>("edGtinTask")->text(), "04600000000017");
+    ASSERT_EQ(form.sgZakaz()->rowCount(), 1) << form.error().toStdString();
+    EXPECT_EQ(form.sgZakaz()->cellText(0, 1), "FILTERED_CIS_REPORT");
+
+    form.tasksRequested();
+    ASSERT_EQ(form.sgZakaz()->rowCount(), 1);
+    const QString id = form.sgZakaz()->cellText(0, 1);
+    form.sgZakaz()->setCurrentCell(0, 1);
+    form.findChild<QPushButton*>("sbGetTask")->click();
+    const QString path = QDir(dir.path()).filePath("Task_" + id + ".zip");
+    EXPECT_EQ(dialogs.lastText(), "Выгрузка успешно сохранена в файл " + path);
+    EXPECT_TRUE(QFile::exists(path));
 }

@@ -1,0 +1,205 @@
+#include "gismt/ui/CodeSearchPanel.h"
+
+#include "codes/CodeImport.h"
+#include "codes/CodeTable.h"
+#include "core/Clock.h"
+#include "gismt/CodeInfo.h"
+#include "gismt/GisSession.h"
+#include "gismt/Responsive.h"
+#include "gismt/ui/CertificatePanel.h"
+#include "gismt/ui/TSUZ_Form.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W> W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QString errorText(const QString& answer, bool withDescription)
+{
+    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
+    QString text = o.value(QLatin1String("error_message")).toString();
+    const QString description = o.value(QLatin1String("description")).toString();
+    if (withDescription && !description.isEmpty())
+        text += QStringLiteral(". Описание: ") + description;
+    return text;
+}
+
+} // namespace
+
+CodeSearchPanel::CodeSearchPanel(TSUZ_Form& form) : QObject(&form), m_form(form)
+{
+    pOtbor = named(new QGroupBox(QStringLiteral("Отбор кодов маркировки")), "pOtbor");
+    auto* lay = new QFormLayout(pOtbor);
+    cbStatusKM = named(new QComboBox, "cbStatusKM");
+    for (int i = 0; i < 8; ++i)
+        cbStatusKM->addItem(gismt::statusFilterText(i));
+    lay->addRow(QStringLiteral("Статус КМ"), cbStatusKM);
+    cbEmisType = named(new QComboBox, "cbEmisType");
+    cbEmisType->addItems({QStringLiteral("Любой тип"), QStringLiteral("Производство РФ"), QStringLiteral("Ввезен в РФ"),
+                          QStringLiteral("Маркировка остатков"), QStringLiteral("Ввезен из стран ЕАЭС"),
+                          QStringLiteral("Перемаркировка"), QStringLiteral("Принят на комиссию"),
+                          QStringLiteral("Повторное нанесение")});
+    lay->addRow(QStringLiteral("Тип эмиссии"), cbEmisType);
+    GtEdit = named(new QLineEdit, "GtEdit");
+    GtEdit->setMaxLength(14);
+    lay->addRow(QStringLiteral("GTIN"), GtEdit);
+    cbOnlyPack = named(new QCheckBox(QStringLiteral("Только упаковки")), "cbOnlyPack");
+    lay->addRow(cbOnlyPack);
+    cbAgregat = named(new QComboBox, "cbAgregat");
+    cbAgregat->addItems({QStringLiteral("Все"), QStringLiteral("В агрегате"), QStringLiteral("Не в агрегате")});
+    lay->addRow(QStringLiteral("Агрегация"), cbAgregat);
+    cbDateEmis = named(new QCheckBox(QStringLiteral("Учитывать дату эмиссии")), "cbDateEmis");
+    lay->addRow(cbDateEmis);
+    pDateEmis = named(new QWidget, "pDateEmis");
+    auto* dates = new QHBoxLayout(pDateEmis);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dtEmisN = named(new QDateEdit(m_form.session().clock().now().date()), "dtEmisN");
+    dtEmisE = named(new QDateEdit(m_form.session().clock().now().date()), "dtEmisE");
+    dates->addWidget(new QLabel(QStringLiteral("С даты:")));
+    dates->addWidget(dtEmisN);
+    dates->addWidget(new QLabel(QStringLiteral("по дату:")));
+    dates->addWidget(dtEmisE);
+    pDateEmis->hide();
+    lay->addRow(pDateEmis);
+    connect(cbDateEmis, &QCheckBox::toggled, pDateEmis, &QWidget::setVisible);
+    cbOwnerProd = named(new QComboBox, "cbOwnerProd");
+    cbOwnerProd->addItems({QStringLiteral("ИНН собственника"), QStringLiteral("ИНН производителя")});
+    edInnOtbor = named(new QLineEdit, "edInnOtbor");
+    edInnOtbor->setMaxLength(12);
+    lay->addRow(cbOwnerProd, edInnOtbor);
+    btnSearchCodes = named(new QPushButton(QStringLiteral("Запросить доступные коды")), "btnSearchCodes");
+    connect(btnSearchCodes, &QPushButton::clicked, this, &CodeSearchPanel::SearchCodes);
+    m_form.gisArea()->addWidget(pOtbor);
+    m_form.gisArea()->addWidget(btnSearchCodes);
+}
+
+void CodeSearchPanel::enableControls(bool on)
+{
+    btnSearchCodes->setEnabled(on);
+    pOtbor->setEnabled(on);
+    if (m_form.certificates())
+        m_form.certificates()->setEnabled(on);
+    // The document and card buttons get back the state they had.
+    for (const char* name : {"sbAllDok", "btnGetCards"}) {
+        auto* w = m_form.findChild<QWidget*>(QLatin1String(name));
+        if (!w)
+            continue;
+        if (!on) {
+            w->setProperty("enabledBeforeSearch", w->isEnabled());
+            w->setEnabled(false);
+        } else {
+            w->setEnabled(w->property("enabledBeforeSearch").toBool());
+        }
+    }
+}
+
+void CodeSearchPanel::SearchCodes()
+{
+    gismt::GisSession& session = m_form.session();
+    CodeTable& table = m_form.codes();
+    m_form.setError({});
+    table.setKind(QStringLiteral("CZ"));
+    enableControls(false);
+    struct Restore
+    {
+        CodeSearchPanel* p;
+        ~Restore() { p->enableControls(true); }
+    } restore{this};
+
+    gismt::SearchFilter f;
+    f.status = cbStatusKM->currentIndex();
+    f.emissionType = cbEmisType->currentIndex();
+    QString gtin = GtEdit->text().trimmed().left(14);
+    if (!gtin.isEmpty()) {
+        gtin = gtin.rightJustified(14, QLatin1Char('0'));
+        GtEdit->setText(gtin);
+    }
+    f.gtin = gtin;
+    f.onlyPackages = cbOnlyPack->isChecked();
+    f.aggregated = cbAgregat->currentIndex();
+    f.byEmissionDate = cbDateEmis->isChecked();
+    f.from = dtEmisN->date();
+    f.to = dtEmisE->date();
+    f.byProducer = cbOwnerProd->currentIndex() == 1;
+    f.inn = edInnOtbor->text().trimmed();
+    f.productGroup = session.productGroup();
+
+    const gismt::GisLink link = gismt::GisLink::of(session);
+    const QString url = link.hosts.gismt + QStringLiteral("/api/v4/true-api/cises/search");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    gismt::ApiResult res = link.post(url, gismt::searchBody(f, QStringLiteral("2019-01-01T00:00:00.000Z"),
+                                                            QString(28, QLatin1Char('0'))),
+                                     gismt::kKeepAliveShort);
+    QApplication::restoreOverrideCursor();
+    if (res.status == 0) {
+        m_form.setError(gismt::kMsgServerDown);
+        return;
+    }
+    if (res.status != 200) {
+        m_form.setError(QStringLiteral("Ошибка получения кодов маркировки (%1):  ").arg(res.status) +
+                        errorText(res.body, false));
+        return;
+    }
+    table.clear();
+    const QString none = QStringLiteral("Коды маркировки в статусе \"") + cbStatusKM->currentText() +
+                         QStringLiteral("\" отсутствуют");
+    gismt::SearchPage page = gismt::readSearchPage(res.body);
+    if (page.rows.isEmpty()) {
+        m_form.setError(none);
+        return;
+    }
+    QVector<QStringList> rows = page.rows;
+    m_form.startWait(0, QString::number(rows.size()));
+    while (!page.last && !m_form.waitAborted()) {
+        res = link.post(url, gismt::searchBody(f, page.firstEmissionDate, page.firstSgtin), gismt::kKeepAliveShort);
+        if (res.status != 200) {
+            m_form.session().dialogs().error(QStringLiteral("Ошибка получения кодов маркировки (%1) ").arg(res.status) +
+                                              errorText(res.body, true));
+            break;
+        }
+        page = gismt::readSearchPage(res.body);
+        if (page.rows.isEmpty()) {
+            m_form.setError(none);
+            break;
+        }
+        rows += page.rows;
+        m_form.stepWait(QString::number(rows.size()));
+    }
+    m_form.endWait();
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i][0] = QString::number(i + 1);
+    table.reset(gismt::kSearchCaptions, QVector<int>(10, 64), rows);
+    codes::estimateColumnWidths(table);
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (table.width(c) >= 0 && table.width(c) < 20)
+            table.setWidth(c, -1);
+    for (int c = 0; c < gismt::kSearchCaptions.size(); ++c)
+        table.setHeader(c, gismt::kSearchCaptions[c]);
+    if (codesLoaded)
+        codesLoaded();
+}
+
+CodeSearchPanel* installCodeSearch(TSUZ_Form& form)
+{
+    if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("btnStop")))
+        gismt::allowInputDuringWait(stop);
+    return new CodeSearchPanel(form);
+}
