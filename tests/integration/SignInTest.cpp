@@ -112,9 +112,12 @@ protected:
     }
     void openGis()
     {
-        form = gisWindow(*w);
-        form->show();
+        act("nGisMt")->trigger(); // "Честный знак"
         QApplication::processEvents();
+        form = w->findChild<TSUZ_Form*>("TSUZ_Form");
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->size(), w->size());
     }
     QPushButton* button(const char* name) { return form->findChild<QPushButton*>(QLatin1String(name)); }
     QString lbErr() { return form->error(); }
