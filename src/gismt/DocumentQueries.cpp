@@ -334,8 +334,14 @@ Balance readBalance(const ApiResult& answer)
                   errorMessage(answer.body);
         return b;
     }
-    b.result = Balance::Result::Read;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body.toUtf8());
+    if (!doc.isObject() && !doc.isArray()) {
+        // A balance that cannot be read is not shown as zero.
+        b.result = Balance::Result::Failed;
+        b.error = kUnreadable;
+        return b;
+    }
+    b.result = Balance::Result::Read;
     QJsonObject o = doc.object();
     if (doc.isArray() && !doc.array().isEmpty()) // a list of one account
         o = doc.array().at(0).toObject();
