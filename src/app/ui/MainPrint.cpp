@@ -56,6 +56,11 @@ void TMarkirovka::setUpPrinting()
                            QStringLiteral(" частей."));
         return dlg.partsWritten();
     };
+    // Layout 5 prints product names: they come from the status check of the whole table.
+    host.fetchNames = [this] {
+        if (m_gis)
+            btnCheckClick();
+    };
     auto* printing = new LabelPrintController(std::move(host), this);
     readPrintSettings = [printing] { printing->readSettings(); };
     rebuildLayouts = [printing] { printing->rebuildLayouts(); };
