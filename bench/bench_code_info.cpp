@@ -67,8 +67,11 @@ void BM_StatusCheckClient(benchmark::State& state)
     for (int i = 0; i < kCodes; ++i)
         rows.append({QString::number(i + 1), code(i), QStringLiteral("KEY")});
     gismt::ScriptedTransport transport;
-    gismt::GisLink link{&transport, gismt::Hosts::defaults(), QStringLiteral("Authorization: Bearer T"),
-                        QStringLiteral("tobacco"), {}};
+    gismt::GisLink link{&transport,
+                        gismt::Hosts::defaults(),
+                        QStringLiteral("Authorization: Bearer T"),
+                        QStringLiteral("tobacco"),
+                        {}};
     ScriptedDialogs dialogs;
     for (auto _ : state) {
         state.PauseTiming();

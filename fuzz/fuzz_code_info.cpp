@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     {{"1", "010460000000001721S000001", "K"}, {"2", "x", ""}, {"3", "", ""}});
         gismt::ScriptedTransport transport;
         transport.queue(status, body);
-        gismt::GisLink link{&transport, gismt::Hosts::defaults(), QStringLiteral("Authorization: Bearer T"),
-                            QStringLiteral("tobacco"), {}};
+        gismt::GisLink link{&transport,
+                            gismt::Hosts::defaults(),
+                            QStringLiteral("Authorization: Bearer T"),
+                            QStringLiteral("tobacco"),
+                            {}};
         ScriptedDialogs dialogs;
         gismt::checkWholeTable(link, table, dialogs);
     }

@@ -15,9 +15,9 @@ namespace {
 
 struct Code
 {
-    QJsonObject info;      // cisInfo as answered
+    QJsonObject info;       // cisInfo as answered
     bool bracketed = false; // answer the code with AI brackets
-    QJsonArray history;    // oldest first; answered newest first
+    QJsonArray history;     // oldest first; answered newest first
 };
 
 struct Task
@@ -29,7 +29,7 @@ struct Task
 struct CodeState
 {
     std::map<std::string, Code> codes;
-    std::vector<std::string> order; // generation order, for the search
+    std::vector<std::string> order;              // generation order, for the search
     std::map<std::string, QJsonObject> products; // gtin -> product card (or {"limited": seconds})
     std::map<std::string, Task> tasks;
     long serial = 0;
@@ -50,7 +50,8 @@ QString text(const QJsonObject& o, const char* key, const QString& fallback = {}
 void replyArray(httplib::Response& res, const QJsonArray& a, int status = 200)
 {
     res.status = status;
-    res.set_content(QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+    res.set_content(QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json; charset=utf-8");
 }
 
 void refuse(httplib::Response& res, const QString& message, int status = 400)
@@ -68,9 +69,10 @@ QJsonArray defaultHistory(const QJsonObject& info)
         t = QDateTime(QDate(2024, 1, 10), QTime(9, 0), Qt::UTC);
     QJsonArray h;
     for (int i = 0; i <= upTo; ++i) {
-        h.append(QJsonObject{{QStringLiteral("operationDate"), t.addDays(i).addSecs(i * 3600).toString(Qt::ISODate)},
-                             {QStringLiteral("status"), road[i]},
-                             {QStringLiteral("docId"), QStringLiteral("doc-%1-%2").arg(text(info, "cis")).arg(i)}});
+        h.append(QJsonObject{
+            {QStringLiteral("operationDate"), t.addDays(i).addSecs(i * 3600).toString(Qt::ISODate)},
+            {QStringLiteral("status"), road[i]},
+            {QStringLiteral("docId"), QStringLiteral("doc-%1-%2").arg(text(info, "cis")).arg(i)}});
     }
     return h;
 }
@@ -94,7 +96,8 @@ void addCode(CodeState& s, QJsonObject info, bool bracketed, const QJsonArray& h
 QJsonObject generated(const QJsonObject& req, long serial, int index)
 {
     const QString gtin = text(req, "gtin", QStringLiteral("04600000000017"));
-    const QString cis = QStringLiteral("01") + gtin + QStringLiteral("21") + QStringLiteral("S%1").arg(serial, 6, 10, QLatin1Char('0'));
+    const QString cis = QStringLiteral("01") + gtin + QStringLiteral("21") +
+                        QStringLiteral("S%1").arg(serial, 6, 10, QLatin1Char('0'));
     QJsonObject o{
         {QStringLiteral("cis"), cis},
         {QStringLiteral("requestedCis"), cis},
@@ -133,7 +136,8 @@ QJsonObject answerFor(const Code& c)
     if (c.bracketed) {
         const QString cis = text(info, "cis");
         if (cis.size() > 18 && cis.startsWith(QLatin1String("01")))
-            info.insert(QStringLiteral("cis"), QStringLiteral("(01)") + cis.mid(2, 14) + QStringLiteral("(21)") + cis.mid(18));
+            info.insert(QStringLiteral("cis"),
+                        QStringLiteral("(01)") + cis.mid(2, 14) + QStringLiteral("(21)") + cis.mid(18));
     }
     return QJsonObject{{QStringLiteral("cisInfo"), info}};
 }
@@ -198,8 +202,12 @@ void cisesSearch(Stand& stand, const httplib::Request& req, httplib::Response& r
         refuse(res, QStringLiteral("Не указана товарная группа"));
         return;
     }
-    const QString wantStatus =
-        filter.value(QStringLiteral("states")).toArray().first().toObject().value(QStringLiteral("status")).toString();
+    const QString wantStatus = filter.value(QStringLiteral("states"))
+                                   .toArray()
+                                   .first()
+                                   .toObject()
+                                   .value(QStringLiteral("status"))
+                                   .toString();
     const QString wantGtin = filter.value(QStringLiteral("gtins")).toArray().first().toString();
     const int perPage = std::clamp(page.value(QStringLiteral("perPage")).toInt(1000), 1, 1000);
     const QString after = page.value(QStringLiteral("sgtin")).toString();
@@ -277,15 +285,18 @@ void registerCodes(Stand& stand)
 
     for (const char* host : {"/gismt", "/gismt-alt"}) {
         const std::string base = host;
-        srv.Post(base + "/api/v3/true-api/cises/info",
-                 [&stand](const httplib::Request& req, httplib::Response& res) { cisesInfo(stand, req, res); });
-        srv.Post(base + "/api/v3/true-api/cises/history",
-                 [&stand](const httplib::Request& req, httplib::Response& res) { cisesHistory(stand, req, res); });
+        srv.Post(
+            base + "/api/v3/true-api/cises/info",
+            [&stand](const httplib::Request& req, httplib::Response& res) { cisesInfo(stand, req, res); });
+        srv.Post(
+            base + "/api/v3/true-api/cises/history",
+            [&stand](const httplib::Request& req, httplib::Response& res) { cisesHistory(stand, req, res); });
     }
     srv.Post("/gismt/api/v4/true-api/cises/search",
              [&stand](const httplib::Request& req, httplib::Response& res) { cisesSearch(stand, req, res); });
 
-    srv.Post("/gismt/api/v3/facade/cis/cis_list", [&stand](const httplib::Request& req, httplib::Response& res) {
+    srv.Post("/gismt/api/v3/facade/cis/cis_list", [&stand](const httplib::Request& req,
+                                                           httplib::Response& res) {
         if (stand.requireBearer(req, res).empty())
             return;
         const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
@@ -311,20 +322,24 @@ void registerCodes(Stand& stand)
         std::lock_guard<std::mutex> g(stand.lock());
         for (const std::string& cis : state().order) {
             const QJsonObject& info = state().codes[cis].info;
-            if (text(info, "packageType") != QLatin1String("ATK") || text(info, "ownerInn").toStdString() != inn)
+            if (text(info, "packageType") != QLatin1String("ATK") ||
+                text(info, "ownerInn").toStdString() != inn)
                 continue;
             const QJsonObject data{{QStringLiteral("atkList"), QJsonArray{QString::fromStdString(cis)}}};
-            results.append(QJsonObject{
-                {QStringLiteral("status"), QStringLiteral("CHECKED_OK")},
-                {QStringLiteral("type"), QStringLiteral("AGGREGATION_DOCUMENT")},
-                {QStringLiteral("documentDataDto"), QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))}});
+            results.append(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("CHECKED_OK")},
+                            {QStringLiteral("type"), QStringLiteral("AGGREGATION_DOCUMENT")},
+                            {QStringLiteral("documentDataDto"),
+                             QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))}});
         }
-        results.append(QJsonObject{{QStringLiteral("status"), QStringLiteral("CHECKED_NOT_OK")},
-                                   {QStringLiteral("documentDataDto"), QStringLiteral("{\"atkList\":[\"REFUSED\"]}")}});
+        results.append(
+            QJsonObject{{QStringLiteral("status"), QStringLiteral("CHECKED_NOT_OK")},
+                        {QStringLiteral("documentDataDto"), QStringLiteral("{\"atkList\":[\"REFUSED\"]}")}});
         replyJson(res, QJsonObject{{QStringLiteral("results"), results}});
     });
 
-    srv.Post("/gismt/api/v3/true-api/dispenser/tasks", [&stand](const httplib::Request& req, httplib::Response& res) {
+    srv.Post("/gismt/api/v3/true-api/dispenser/tasks", [&stand](const httplib::Request& req,
+                                                                httplib::Response& res) {
         const std::string inn = stand.requireBearer(req, res);
         if (inn.empty())
             return;
@@ -349,7 +364,8 @@ void registerCodes(Stand& stand)
         state().tasks[id.toStdString()] = Task{rec, inn};
         replyJson(res, rec);
     });
-    srv.Get("/gismt/api/v3/true-api/dispenser/results", [&stand](const httplib::Request& req, httplib::Response& res) {
+    srv.Get("/gismt/api/v3/true-api/dispenser/results", [&stand](const httplib::Request& req,
+                                                                 httplib::Response& res) {
         const std::string inn = stand.requireBearer(req, res);
         if (inn.empty())
             return;
@@ -358,12 +374,13 @@ void registerCodes(Stand& stand)
         for (const auto& [id, t] : state().tasks) {
             if (t.inn != inn)
                 continue;
-            list.append(QJsonObject{{QStringLiteral("id"), QString::fromStdString(id)},
-                                    {QStringLiteral("available"), QStringLiteral("AVAILABLE")},
-                                    {QStringLiteral("archiveSize"), 120},
-                                    {QStringLiteral("taskId"), QString::fromStdString(id)},
-                                    {QStringLiteral("generationStartDate"), QStringLiteral("2024-05-06T07:08:09Z")},
-                                    {QStringLiteral("fileDeleteDate"), QStringLiteral("2024-05-09T07:08:09Z")}});
+            list.append(
+                QJsonObject{{QStringLiteral("id"), QString::fromStdString(id)},
+                            {QStringLiteral("available"), QStringLiteral("AVAILABLE")},
+                            {QStringLiteral("archiveSize"), 120},
+                            {QStringLiteral("taskId"), QString::fromStdString(id)},
+                            {QStringLiteral("generationStartDate"), QStringLiteral("2024-05-06T07:08:09Z")},
+                            {QStringLiteral("fileDeleteDate"), QStringLiteral("2024-05-09T07:08:09Z")}});
         }
         list.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("failed-1")},
                                 {QStringLiteral("available"), QStringLiteral("FAILED")},
@@ -395,7 +412,8 @@ void registerCodes(Stand& stand)
             return;
         }
         if (it->second.contains(QStringLiteral("limited"))) {
-            res.set_header("retry-after", std::to_string(it->second.value(QStringLiteral("limited")).toInt()));
+            res.set_header("retry-after",
+                           std::to_string(it->second.value(QStringLiteral("limited")).toInt()));
             refuse(res, QStringLiteral("Too many requests"), 429);
             return;
         }

@@ -59,12 +59,9 @@ QString StatusExText(const QString& statusEx)
 QString EmissionType(const QString& type)
 {
     static const Table t = {
-        {"LOCAL", "Производство РФ ("},
-        {"FOREIGN", "Ввезен в РФ ("},
-        {"REMAINS", "Маркировка остатков ("},
-        {"CROSSBORDER", "Ввезен из стран ЕАЭС ("},
-        {"REMARK", "Перемаркировка ("},
-        {"COMMISSION", "Принят на комиссию ("},
+        {"LOCAL", "Производство РФ ("},       {"FOREIGN", "Ввезен в РФ ("},
+        {"REMAINS", "Маркировка остатков ("}, {"CROSSBORDER", "Ввезен из стран ЕАЭС ("},
+        {"REMARK", "Перемаркировка ("},       {"COMMISSION", "Принят на комиссию ("},
     };
     const auto it = t.constFind(type);
     return it == t.constEnd() ? type : it.value() + type + QLatin1Char(')');

@@ -6,8 +6,8 @@
 #include "gismt/HttpTexts.h"
 #include "platform/Dialogs.h"
 
-#include <QJsonDocument>
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QUrl>
@@ -151,11 +151,31 @@ InfoAnswer readInfoAnswer(const QString& body)
 }
 
 const QStringList kStatusCaptions = {
-    "№", "КИ (код идентификации)", "Ключ и код проверки", "Статус", "Расширинный статус",
-    "Наименование (Pr3)", "Брэнд (4)", "ГТИН (5)", "Тип эмиссии", "Вид оборота", "Упаковка", "Владелец (9)",
-    "ИНН владельца (10)", "Производитель (11)", "ИНН производителя (12)", "МРЦ", "ТН ВЭД 10 (14)",
-    "Разрешительный документ", "№ разрешительного документа", "Дата РД", "ТГ", "Выбыл не от владельца",
-    "Вложения", "Дата эмиссии", "Срок годности",
+    "№",
+    "КИ (код идентификации)",
+    "Ключ и код проверки",
+    "Статус",
+    "Расширинный статус",
+    "Наименование (Pr3)",
+    "Брэнд (4)",
+    "ГТИН (5)",
+    "Тип эмиссии",
+    "Вид оборота",
+    "Упаковка",
+    "Владелец (9)",
+    "ИНН владельца (10)",
+    "Производитель (11)",
+    "ИНН производителя (12)",
+    "МРЦ",
+    "ТН ВЭД 10 (14)",
+    "Разрешительный документ",
+    "№ разрешительного документа",
+    "Дата РД",
+    "ТГ",
+    "Выбыл не от владельца",
+    "Вложения",
+    "Дата эмиссии",
+    "Срок годности",
 };
 
 void fillStatusCells(QStringList& row, const QJsonObject& result)
@@ -195,7 +215,8 @@ void fillStatusCells(QStringList& row, const QJsonObject& result)
     row[19] = isoDate(str(cert, "date"));
     row[20] = str(i, "productGroup");
     const QJsonValue withdraw = i.value(QLatin1String("markWithdraw"));
-    row[21] = withdraw.isBool() ? (withdraw.toBool() ? QStringLiteral("ДА") : QStringLiteral("НЕТ")) : QString();
+    row[21] =
+        withdraw.isBool() ? (withdraw.toBool() ? QStringLiteral("ДА") : QStringLiteral("НЕТ")) : QString();
     const qsizetype children = i.value(QLatin1String("child")).toArray().size();
     row[22] = children > 0 ? QString::number(children) : QString();
     row[23] = isoDate(str(i, "emissionDate"));
@@ -243,7 +264,8 @@ int RowMatcher::find(const QString& code) const
 
 QString RowMatcher::withoutBrackets(const QString& code)
 {
-    if (code.size() > 22 && code.startsWith(QLatin1String("(01)")) && code.mid(18, 4) == QLatin1String("(21)"))
+    if (code.size() > 22 && code.startsWith(QLatin1String("(01)")) &&
+        code.mid(18, 4) == QLatin1String("(21)"))
         return QStringLiteral("01") + code.mid(4, 14) + QStringLiteral("21") + code.mid(22);
     return {};
 }
@@ -362,12 +384,14 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
             }
             const QString bad = table.checkCharset();
             if (!bad.isEmpty()) {
-                dialogs.error(QStringLiteral("В кодах маркировки ") + bad +
-                              QStringLiteral(" обнаружены не допустимые символы") + kCrLf +
-                              QStringLiteral("Удалите эти коды или устраните ошибки. Далее проверьте коды заново"));
+                dialogs.error(
+                    QStringLiteral("В кодах маркировки ") + bad +
+                    QStringLiteral(" обнаружены не допустимые символы") + kCrLf +
+                    QStringLiteral("Удалите эти коды или устраните ошибки. Далее проверьте коды заново"));
                 return;
             }
-            dialogs.error(QStringLiteral("Ошибка %1 получения информации о кодах. Попробуйте позже").arg(r.status));
+            dialogs.error(
+                QStringLiteral("Ошибка %1 получения информации о кодах. Попробуйте позже").arg(r.status));
         }
     } else {
         const int maximum = n / kCheckBatch + 1;
@@ -389,12 +413,12 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
                     progress(0, 0);
                     return;
                 }
-                const Answer go = dialogs.message(
-                    MessageKind::Error, QStringLiteral("Ошибка проверки статуса"),
-                    QStringLiteral("ОШИБКА %1").arg(r.status) + kCrLf +
-                        QStringLiteral("Не удалось проверить статус 1000 кодов") + kCrLf +
-                        QStringLiteral("Продолжить проверку?"),
-                    Buttons::YesNo);
+                const Answer go =
+                    dialogs.message(MessageKind::Error, QStringLiteral("Ошибка проверки статуса"),
+                                    QStringLiteral("ОШИБКА %1").arg(r.status) + kCrLf +
+                                        QStringLiteral("Не удалось проверить статус 1000 кодов") + kCrLf +
+                                        QStringLiteral("Продолжить проверку?"),
+                                    Buttons::YesNo);
                 if (go != Answer::Yes)
                     break;
             }
@@ -493,7 +517,8 @@ InfoLines codeInfoLines(const QString& answer)
     const QJsonObject first = a.results.first().toObject();
     const QString error = str(first, "errorMessage");
     if (!error.isEmpty())
-        out.push_back({QStringLiteral("ОШИБКА (") + str(first, "errorCode") + QStringLiteral(") ") + error, Ink::Red});
+        out.push_back(
+            {QStringLiteral("ОШИБКА (") + str(first, "errorCode") + QStringLiteral(") ") + error, Ink::Red});
     const QJsonObject i = first.value(QLatin1String("cisInfo")).toObject();
     addLabelled(out, QStringLiteral("Код идентификации (cis):"), str(i, "cis"));
     const QString parent = str(i, "parent");
@@ -505,8 +530,9 @@ InfoLines codeInfoLines(const QString& answer)
     addLabelled(out, QStringLiteral("Брэнд:"), str(i, "brand"), true);
     const QString status = str(i, "status");
     if (!status.isEmpty())
-        addLabelled(out, QStringLiteral("Статус товара/КИ:"), StatusKM(status) + QStringLiteral(" (") + status + QLatin1Char(')'),
-                    false, status == QLatin1String("INTRODUCED") ? Ink::Green : Ink::Red);
+        addLabelled(out, QStringLiteral("Статус товара/КИ:"),
+                    StatusKM(status) + QStringLiteral(" (") + status + QLatin1Char(')'), false,
+                    status == QLatin1String("INTRODUCED") ? Ink::Green : Ink::Red);
     const QString statusEx = str(i, "statusEx");
     if (!statusEx.isEmpty() && statusEx != QLatin1String("EMPTY"))
         addLabelled(out, QStringLiteral("Расширенный статус КИ:"),
@@ -539,7 +565,8 @@ InfoLines codeInfoLines(const QString& answer)
     addLabelled(out, QStringLiteral("Дата производства:"), isoDateTimeWide(str(i, "producedDate")));
     addLabelled(out, QStringLiteral("Дата нанесения:"), isoDateTimeWide(str(i, "applicationDate")));
     addLabelled(out, QStringLiteral("Дата ввода в оборот:"), isoDateTimeWide(str(i, "introducedDate")));
-    addLabelled(out, QStringLiteral("Дата окончания срока годности:"), isoDateTimeWide(str(i, "expirationDate")));
+    addLabelled(out, QStringLiteral("Дата окончания срока годности:"),
+                isoDateTimeWide(str(i, "expirationDate")));
     addLabelled(out, QStringLiteral("Ветеринарно-сопроводительный документ:"), str(i, "prVetDocument"));
     if (i.value(QLatin1String("markWithdraw")).toBool())
         out.push_back({QStringLiteral("ПРОДАН ПО ЧЕКУ НЕ ОТ ВЛАДЕЛЬЦА!         ДА"), Ink::Red});
@@ -553,11 +580,12 @@ InfoLines codeInfoLines(const QString& answer)
     }
     const QJsonArray certs = i.value(QLatin1String("certDoc")).toArray();
     if (!certs.isEmpty()) {
-        out.push_back({QStringLiteral("               СВЕДЕНИЯ О РАЗРЕШИТЕЛЬНОЙ ДОКУМЕНТАЦИИ   "), Ink::Maroon});
+        out.push_back(
+            {QStringLiteral("               СВЕДЕНИЯ О РАЗРЕШИТЕЛЬНОЙ ДОКУМЕНТАЦИИ   "), Ink::Maroon});
         for (const QJsonValue& c : certs) {
             const QJsonObject d = c.toObject();
-            out.push_back({padLabel(CertDocTypeText(str(d, "type"))) + str(d, "number") + QStringLiteral(" от ") +
-                        str(d, "date")});
+            out.push_back({padLabel(CertDocTypeText(str(d, "type"))) + str(d, "number") +
+                           QStringLiteral(" от ") + str(d, "date")});
         }
     }
     return out;
@@ -584,7 +612,8 @@ InfoLines historyLines(const QString& answer, const std::function<QString(const 
     for (const QJsonValue& v : items) {
         const QJsonObject e = v.toObject();
         const QString date = str(e, "operationDate");
-        QString text = isoDateTimeNarrow(date) + QStringLiteral("  Статус:               ") + StatusKM(str(e, "status"));
+        QString text =
+            isoDateTimeNarrow(date) + QStringLiteral("  Статус:               ") + StatusKM(str(e, "status"));
         if (text.contains(QStringLiteral("НАНЕСЕН"))) {
             text += applied ? QStringLiteral(" (ПОЛУЧЕН)") : QStringLiteral(" (ОПЛАЧЕН)");
             applied = true;
@@ -600,7 +629,8 @@ InfoLines historyLines(const QString& answer, const std::function<QString(const 
         }
         entries.push_back({date.left(16), text});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
     for (const Entry& e : entries)
         for (const QString& line : e.text.split(kCrLf))
             out.push_back({line});
@@ -630,14 +660,15 @@ SingleInfo InfoOneKM(const GisLink& link, const QString& code, Dialogs& dialogs,
     s.lines.push_back({});
     s.lines += codeInfoLines(res.status == 200 ? res.body : QString());
     s.ean = eanOfCode(code);
-    const ApiResult hist = link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/history?cis=") +
-                                         encodeHistoryCode(code),
-                                     {}, kKeepAliveCodeInfo);
+    const ApiResult hist = link.post(
+        link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/history?cis=") + encodeHistoryCode(code),
+        {}, kKeepAliveCodeInfo);
     if (hist.status == 200) {
         auto docType = [&](const QString& docId) -> QString {
-            const ApiResult d = link.get(link.hosts.gismt + QStringLiteral("/api/v4/true-api/doc/") +
-                                             QString::fromLatin1(QUrl::toPercentEncoding(docId)) + QStringLiteral("/info"),
-                                         kKeepAliveShort);
+            const ApiResult d =
+                link.get(link.hosts.gismt + QStringLiteral("/api/v4/true-api/doc/") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(docId)) + QStringLiteral("/info"),
+                         kKeepAliveShort);
             if (d.status != 200)
                 return {};
             QString body = d.body.trimmed();
@@ -667,19 +698,24 @@ InfoLines scannedInfoLines(const QString& answer)
         return {{QStringLiteral("КОД МАРКИРОВКИ НЕ НАЙДЕН В СИСТЕМЕ, ИЛИ СОДЕРЖИТ ОШИБКУ"), Ink::Red}};
     }
     const QJsonObject i = a.results.first().toObject().value(QLatin1String("cisInfo")).toObject();
-    auto line = [&](const QString& label, const QString& value) { body.push_back({padLabel(label, 45) + value}); };
+    auto line = [&](const QString& label, const QString& value) {
+        body.push_back({padLabel(label, 45) + value});
+    };
     auto date = [&](const char* key) {
         const QString d = str(i, key);
         return d.size() > 15 ? isoDateTimeWide(d) : d;
     };
     line(QStringLiteral("Код идентификации (cis):"), str(i, "requestedCis"));
     const QString group = str(i, "productGroup");
-    line(QStringLiteral("Товарная группа:"), TovarGruppa(group) + QStringLiteral(" (") + group + QLatin1Char(')'));
+    line(QStringLiteral("Товарная группа:"),
+         TovarGruppa(group) + QStringLiteral(" (") + group + QLatin1Char(')'));
     const QString status = str(i, "status");
-    body.push_back({padLabel(QStringLiteral("Статус товара/КИ:"), 45) + StatusKM(status) + QStringLiteral(" (") + status + QLatin1Char(')'),
-                 status.contains(QLatin1String("INTRODUCED")) ? Ink::Green : Ink::Red});
+    body.push_back({padLabel(QStringLiteral("Статус товара/КИ:"), 45) + StatusKM(status) +
+                        QStringLiteral(" (") + status + QLatin1Char(')'),
+                    status.contains(QLatin1String("INTRODUCED")) ? Ink::Green : Ink::Red});
     const QString ex = str(i, "statusEx");
-    line(QStringLiteral("Расширенный статус:"), StatusExText(ex) + QStringLiteral(" (") + ex + QLatin1Char(')'));
+    line(QStringLiteral("Расширенный статус:"),
+         StatusExText(ex) + QStringLiteral(" (") + ex + QLatin1Char(')'));
     line(QStringLiteral("Тип упаковки:"), TipUpak(str(i, "packageType")));
     line(QStringLiteral("Общий вид упаковки:"), TipUpak(str(i, "generalPackageType")));
     line(QStringLiteral("Наименование товара:"), str(i, "productName"));
@@ -698,7 +734,8 @@ InfoLines scannedInfoLines(const QString& answer)
     line(QStringLiteral("Дата ввода в оборот:"), date("introducedDate"));
     const QJsonValue w = i.value(QLatin1String("markWithdraw"));
     line(QStringLiteral("Выведен не владельцем:"),
-         w.isBool() ? (w.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет")) : QStringLiteral("Не известно"));
+         w.isBool() ? (w.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"))
+                    : QStringLiteral("Не известно"));
     double price = 0;
     if (readPrice(i, &price) && price != 0)
         line(QStringLiteral("Максимальная розничная цена (МРЦ):"), QString::asprintf("%.2f", price / 100));
@@ -733,8 +770,10 @@ ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialog
     ScannedInfo s;
     const ApiResult res =
         link.post(link.hosts.gismtAlt + QStringLiteral("/api/v3/true-api/cises/info"), codeInfoBody({code}));
-    s.lines = res.status == 200 ? scannedInfoLines(res.body)
-                                : InfoLines{{QStringLiteral("КОД МАРКИРОВКИ НЕ НАЙДЕН В СИСТЕМЕ, ИЛИ СОДЕРЖИТ ОШИБКУ"), Ink::Red}};
+    s.lines = res.status == 200
+                  ? scannedInfoLines(res.body)
+                  : InfoLines{{QStringLiteral("КОД МАРКИРОВКИ НЕ НАЙДЕН В СИСТЕМЕ, ИЛИ СОДЕРЖИТ ОШИБКУ"),
+                               Ink::Red}};
     const ProductInfo p = InfoOneTovarGS1(link, gtinOfScannedCode(code), -1, dialogs);
     s.lines += p.lines;
     s.ean = p.ean;
@@ -744,7 +783,8 @@ ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialog
         s.lines += InfoLines{{}, {QStringLiteral("             ИСТОРИЯ КОДА МАРКИРОВКИ")}, {}};
         const QString t = hist.body.trimmed();
         const QJsonDocument doc = parse(t);
-        const QJsonArray items = doc.isArray() ? doc.array() : doc.object().value(QLatin1String("results")).toArray();
+        const QJsonArray items =
+            doc.isArray() ? doc.array() : doc.object().value(QLatin1String("results")).toArray();
         if (t == QLatin1String("{}") || t == QLatin1String("[]") || items.isEmpty()) {
             s.lines.push_back({padLabel(QStringLiteral("Код идентификации (cis):"), 45) + code});
             s.lines.push_back({QStringLiteral("ИСТОРИЯ КОДА МАРКИРОВКИ НЕ НАЙДЕНА"), Ink::Red});
@@ -758,7 +798,8 @@ ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialog
             line(QStringLiteral("Код идентификации (cis):"), str(e, "cis"));
             line(QStringLiteral("Код товара (GTIN):"), str(e, "gtin"));
             line(QStringLiteral("Товарная группа:"), TovarGruppa(str(e, "productGroup")));
-            line(QStringLiteral("Статус товара/КИ:"), StatusKM(status) + QStringLiteral(" (") + status + QLatin1Char(')'),
+            line(QStringLiteral("Статус товара/КИ:"),
+                 StatusKM(status) + QStringLiteral(" (") + status + QLatin1Char(')'),
                  status.contains(QLatin1String("INTRODUCED")) ? Ink::Green : Ink::Red);
             line(QStringLiteral("Производитель товара:"), str(e, "producerName"));
             line(QStringLiteral("ИНН производителя товара:"), str(e, "producerInn"));
@@ -805,7 +846,8 @@ int retryAfterSeconds(const QString& headers)
 {
     for (const QString& line : headers.split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 && line.left(colon).trimmed().compare(QLatin1String("retry-after"), Qt::CaseInsensitive) == 0) {
+        if (colon > 0 &&
+            line.left(colon).trimmed().compare(QLatin1String("retry-after"), Qt::CaseInsensitive) == 0) {
             bool ok = false;
             const int s = line.mid(colon + 1).trimmed().toInt(&ok);
             return ok && s >= 0 ? s : 0;
@@ -820,17 +862,20 @@ ProductInfo productInfoLines(int status, const QString& answer, const QString& h
     ProductInfo p;
     if (status == 429) {
         const int s = retryAfterSeconds(headers);
-        p.message = QStringLiteral("Информация по GTIN, не принадлежащих производителю, ограничена со стороны GS1\r\n"
-                                   "Следующий запрос будет возможен через ") +
-                    QString::number(s) + QStringLiteral(" сек.");
+        p.message =
+            QStringLiteral("Информация по GTIN, не принадлежащих производителю, ограничена со стороны GS1\r\n"
+                           "Следующий запрос будет возможен через ") +
+            QString::number(s) + QStringLiteral(" сек.");
         p.clearFirst = true;
-        p.lines.push_back({QStringLiteral("ВНИМАНИЕ! ОГРАНИЧЕНИЕ GS1 Rus!!! СЛЕДУЮЩИЙ ЗАПРОС ВОЗМОЖЕН ЧЕРЕЗ ") +
-                            QString::number(s) + QStringLiteral(" сек."),
-                        Ink::Red});
+        p.lines.push_back(
+            {QStringLiteral("ВНИМАНИЕ! ОГРАНИЧЕНИЕ GS1 Rus!!! СЛЕДУЮЩИЙ ЗАПРОС ВОЗМОЖЕН ЧЕРЕЗ ") +
+                 QString::number(s) + QStringLiteral(" сек."),
+             Ink::Red});
         return p;
     }
     if (status != 200) {
-        p.message = QStringLiteral("Ошибка получения данных из GS1 rus (%1). ").arg(status) + HttpStatusMessage(status);
+        p.message = QStringLiteral("Ошибка получения данных из GS1 rus (%1). ").arg(status) +
+                    HttpStatusMessage(status);
         return p;
     }
     p.ok = true;
@@ -859,11 +904,14 @@ ProductInfo productInfoLines(int status, const QString& answer, const QString& h
         addLabelled(p.lines, QStringLiteral("ID товара в каталоге:"), str(g, "good_id"), true);
         const QJsonArray ids = g.value(QLatin1String("identified_by")).toArray();
         if (!ids.isEmpty()) {
-            p.lines.push_back({QStringLiteral("-----------------------  Информация о кодах товара --------------------------"),
-                            Ink::Maroon});
+            p.lines.push_back(
+                {QStringLiteral(
+                     "-----------------------  Информация о кодах товара --------------------------"),
+                 Ink::Maroon});
             for (const QJsonValue& idv : ids) {
                 const QJsonObject id = idv.toObject();
-                addLabelled(p.lines, CodeTypeText(str(id, "type")) + QLatin1Char(':'), str(id, "value"), true);
+                addLabelled(p.lines, CodeTypeText(str(id, "type")) + QLatin1Char(':'), str(id, "value"),
+                            true);
                 addLabelled(p.lines, QStringLiteral("Уровень упаковки:"),
                             PackLevelText(str(id, "level")) + QLatin1Char(' ') + str(id, "multiplier") +
                                 QStringLiteral(" шт."),
@@ -920,17 +968,17 @@ QString gtinForGs1Check(const QString& code, QString* refusal)
 
 QString statusFilterText(int index)
 {
-    static const QStringList items = {"Любой статус", "Эмитирован", "Нанесен",          "В обороте",
+    static const QStringList items = {"Любой статус", "Эмитирован", "Нанесен",        "В обороте",
                                       "Выбыл",        "Списан",     "Дезагрегирован", "Нанесен, не оплачен"};
     return items.value(index);
 }
 
 QByteArray searchBody(const SearchFilter& f, const QString& lastEmissionDate, const QString& sgtin)
 {
-    static const QStringList states = {"",           "EMITTED",       "APPLIED",      "INTRODUCED",
-                                       "WITHDRAWN",  "WRITTEN_OFF",   "DISAGGREGATED", "APPLIED_NOT_PAID"};
-    static const QStringList emissions = {"", "LOCAL", "FOREIGN", "REMAINS", "CROSSBORDER", "REMARK", "COMMISSION",
-                                          "REAPPLY"};
+    static const QStringList states = {"",          "EMITTED",     "APPLIED",       "INTRODUCED",
+                                       "WITHDRAWN", "WRITTEN_OFF", "DISAGGREGATED", "APPLIED_NOT_PAID"};
+    static const QStringList emissions = {"",       "LOCAL",      "FOREIGN", "REMAINS", "CROSSBORDER",
+                                          "REMARK", "COMMISSION", "REAPPLY"};
     QStringList filter;
     if (f.status > 0 && f.status < states.size())
         filter << QStringLiteral("\"states\":[{\"status\":\"%1\"}]").arg(states[f.status]);
@@ -945,24 +993,34 @@ QByteArray searchBody(const SearchFilter& f, const QString& lastEmissionDate, co
     else if (f.aggregated == 2)
         filter << QStringLiteral("\"isAggregated\":false");
     if (f.byEmissionDate)
-        filter << QStringLiteral("\"emissionDatePeriod\":{\"from\":\"%1T00:00:00.001Z\",\"to\":\"%2T23:59:59.999Z\"}")
-                      .arg(f.from.toString(QStringLiteral("yyyy-MM-dd")), f.to.toString(QStringLiteral("yyyy-MM-dd")));
+        filter << QStringLiteral(
+                      "\"emissionDatePeriod\":{\"from\":\"%1T00:00:00.001Z\",\"to\":\"%2T23:59:59.999Z\"}")
+                      .arg(f.from.toString(QStringLiteral("yyyy-MM-dd")),
+                           f.to.toString(QStringLiteral("yyyy-MM-dd")));
     // The INN goes unquoted as the service wants a number: digits only, so nothing else slips in.
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
     if (digits.match(f.inn).hasMatch())
-        filter << QStringLiteral("\"%1\":[%2]").arg(f.byProducer ? QStringLiteral("producerInns") : QStringLiteral("ownerInns"),
-                                                    f.inn);
+        filter << QStringLiteral("\"%1\":[%2]")
+                      .arg(f.byProducer ? QStringLiteral("producerInns") : QStringLiteral("ownerInns"),
+                           f.inn);
     filter << QStringLiteral("\"productGroups\":[%1]").arg(jsonString(f.productGroup));
     const QString body = QStringLiteral("{\"filter\":{") + filter.join(QLatin1Char(',')) +
                          QStringLiteral("},\"pagination\":{\"perPage\":1000,\"lastEmissionDate\":") +
-                         jsonString(lastEmissionDate) + QStringLiteral(",\"sgtin\":\"") + escapeQuotes(sgtin) +
-                         QStringLiteral("\",\"direction\":1}}");
+                         jsonString(lastEmissionDate) + QStringLiteral(",\"sgtin\":\"") +
+                         escapeQuotes(sgtin) + QStringLiteral("\",\"direction\":1}}");
     return body.toUtf8();
 }
 
-const QStringList kSearchCaptions = {"№",       "КИ (код идентификации)", "Ключ и код проверки", "Статус",
-                                     "Расширинный статус", "Наименование (Pr3)", "Владелец (4)", "ИНН (5)",
-                                     "Тип эмиссии", "Дата эмиссии"};
+const QStringList kSearchCaptions = {"№",
+                                     "КИ (код идентификации)",
+                                     "Ключ и код проверки",
+                                     "Статус",
+                                     "Расширинный статус",
+                                     "Наименование (Pr3)",
+                                     "Владелец (4)",
+                                     "ИНН (5)",
+                                     "Тип эмиссии",
+                                     "Дата эмиссии"};
 
 SearchPage readSearchPage(const QString& answer)
 {
@@ -988,8 +1046,9 @@ SearchPage readSearchPage(const QString& answer)
             packed = QStringLiteral("УПАКОВАН! КИТУ=") + parent;
         const QString date = str(e, "emissionDate");
         const QString when = date.size() <= 16 ? isoDate(date) + QLatin1Char(' ') : isoDateTimeNarrow(date);
-        p.rows.push_back({QString(), cis, QString(), StatusKM(str(e, "status")), packed, str(e, "productName"),
-                       str(e, "ownerName"), str(e, "ownerInn"), EmissionType(str(e, "emissionType")), when});
+        p.rows.push_back({QString(), cis, QString(), StatusKM(str(e, "status")), packed,
+                          str(e, "productName"), str(e, "ownerName"), str(e, "ownerInn"),
+                          EmissionType(str(e, "emissionType")), when});
     }
     if (!result.isEmpty()) {
         const QJsonObject f = result.first().toObject();
@@ -1015,7 +1074,8 @@ QString LoadPackageChildren(const GisLink& link, CodeTable& table, const QString
     const InfoAnswer a = readInfoAnswer(res.body);
     QVector<QStringList> rows = table.isFilled() ? table.rows() : QVector<QStringList>();
     for (const QJsonValue& v : a.results) {
-        const QJsonArray children = v.toObject().value(QLatin1String("cisInfo")).toObject().value(QLatin1String("child")).toArray();
+        const QJsonArray children =
+            v.toObject().value(QLatin1String("cisInfo")).toObject().value(QLatin1String("child")).toArray();
         if (children.isEmpty())
             return QStringLiteral("В упаковке ") + code + QStringLiteral(" отсутствуют дочерние коды");
         for (const QJsonValue& c : children)
@@ -1049,9 +1109,10 @@ QStringList aggregateList(const GisLink& link, QString* error)
 {
     const ApiResult res = link.get(
         link.hosts.gismt +
-        QStringLiteral("/api/v3/facade/doc/listV2?limit=10000&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=tobacco"
-                       "&documentType=AGGREGATION_DOCUMENT&documentType=AGGREGATION_DOCUMENT_XML"
-                       "&documentType=AGGREGATION_DOCUMENT_CSV"));
+        QStringLiteral(
+            "/api/v3/facade/doc/listV2?limit=10000&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=tobacco"
+            "&documentType=AGGREGATION_DOCUMENT&documentType=AGGREGATION_DOCUMENT_XML"
+            "&documentType=AGGREGATION_DOCUMENT_CSV"));
     QStringList list;
     if (res.status == 0) {
         *error = kMsgServerDown;
@@ -1114,35 +1175,43 @@ QByteArray taskBody(const TaskRequest& t, const QString& inn, const QString& pro
         kinds << QStringLiteral("\"LEVEL1\"");
     if (t.level2)
         kinds << QStringLiteral("\"LEVEL2\"");
-    QString params = QStringLiteral("{\"participantInn\":") + jsonString(inn) + QStringLiteral(",\"packageType\":[") +
-                     kinds.join(QLatin1Char(',')) + QLatin1Char(']');
+    QString params = QStringLiteral("{\"participantInn\":") + jsonString(inn) +
+                     QStringLiteral(",\"packageType\":[") + kinds.join(QLatin1Char(',')) + QLatin1Char(']');
     if (!gtin.isEmpty())
         params += QStringLiteral(",\"includeGtin\":[\"") + gtin + QStringLiteral("\"]");
     if (t.byApplied)
-        params += QStringLiteral(",\"appliedPeriod\":{\"start\":\"%1T00:00:00.577395Z\",\"end\":\"%2T23:59:59.577395Z\"}")
-                      .arg(t.from.toString(QStringLiteral("yyyy-MM-dd")), t.to.toString(QStringLiteral("yyyy-MM-dd")));
-    params += QStringLiteral(",\"status\":\"") + statuses.value(t.status, statuses[0]) + QStringLiteral("\"}");
-    const QString body = QStringLiteral("{\"format\":\"CSV\",\"name\":\"FILTERED_CIS_REPORT\",\"periodicity\":\"SINGLE\","
-                                        "\"productGroupCode\":\"%1\",\"params\":")
-                             .arg(numericGroup(productGroup)) +
-                         jsonString(params) + QStringLiteral("}\r\n");
+        params +=
+            QStringLiteral(
+                ",\"appliedPeriod\":{\"start\":\"%1T00:00:00.577395Z\",\"end\":\"%2T23:59:59.577395Z\"}")
+                .arg(t.from.toString(QStringLiteral("yyyy-MM-dd")),
+                     t.to.toString(QStringLiteral("yyyy-MM-dd")));
+    params +=
+        QStringLiteral(",\"status\":\"") + statuses.value(t.status, statuses[0]) + QStringLiteral("\"}");
+    const QString body =
+        QStringLiteral("{\"format\":\"CSV\",\"name\":\"FILTERED_CIS_REPORT\",\"periodicity\":\"SINGLE\","
+                       "\"productGroupCode\":\"%1\",\"params\":")
+            .arg(numericGroup(productGroup)) +
+        jsonString(params) + QStringLiteral("}\r\n");
     return body.toUtf8();
 }
 
-const QStringList kTaskCaptions = {"Идентификатор задания", "Наименование", "Дата создания", "Статус выгрузки",
-                                   "ИНН УОТ", "Периодичность", "Код группы", "Таймаут (сек)"};
+const QStringList kTaskCaptions = {
+    "Идентификатор задания", "Наименование", "Дата создания", "Статус выгрузки", "ИНН УОТ",
+    "Периодичность",         "Код группы",   "Таймаут (сек)"};
 
 QStringList taskRow(const QString& answer)
 {
     const QJsonObject o = parse(answer).object();
-    return {str(o, "id"), str(o, "name"), str(o, "createDate"), str(o, "currentStatus"), str(o, "orgInn"),
-            str(o, "periodicity"), str(o, "productGroupCode"), str(o, "timeoutSecs")};
+    return {str(o, "id"),     str(o, "name"),        str(o, "createDate"),       str(o, "currentStatus"),
+            str(o, "orgInn"), str(o, "periodicity"), str(o, "productGroupCode"), str(o, "timeoutSecs")};
 }
 
 TaskList readTaskList(const QString& answer, bool all)
 {
     TaskList t;
-    t.captions = {"№", "ID задания", "Статус", "Размер архива", "Результирующий ID", "Дата создания", "Дата удаления", ""};
+    t.captions = {
+        "№", "ID задания", "Статус", "Размер архива", "Результирующий ID", "Дата создания", "Дата удаления",
+        ""};
     bool anyError = false;
     for (const QJsonValue& v : parse(answer).object().value(QLatin1String("list")).toArray()) {
         const QJsonObject e = v.toObject();
@@ -1150,9 +1219,10 @@ TaskList readTaskList(const QString& answer, bool all)
             continue;
         const QString error = str(e, "errorMessage");
         anyError |= !error.isEmpty();
-        t.rows.push_back({QString::number(t.rows.size() + 1), str(e, "id"), str(e, "available"), str(e, "archiveSize"),
-                       str(e, "taskId"), isoDateTimeWide(str(e, "generationStartDate")),
-                       isoDateTimeWide(str(e, "fileDeleteDate")), error});
+        t.rows.push_back({QString::number(t.rows.size() + 1), str(e, "id"), str(e, "available"),
+                          str(e, "archiveSize"), str(e, "taskId"),
+                          isoDateTimeWide(str(e, "generationStartDate")),
+                          isoDateTimeWide(str(e, "fileDeleteDate")), error});
     }
     if (anyError)
         t.captions.last() = QStringLiteral("Ошибка");
@@ -1163,8 +1233,10 @@ QString taskArchiveName(const QString& id)
 {
     QString safe;
     for (const QChar ch : id)
-        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
-            (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || ch == QLatin1Char('-') || ch == QLatin1Char('_'))
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
+            (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+            (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) || ch == QLatin1Char('-') ||
+            ch == QLatin1Char('_'))
             safe += ch;
     if (safe.isEmpty())
         return {};

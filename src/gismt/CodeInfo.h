@@ -2,9 +2,9 @@
 #include "gismt/Hosts.h"
 #include "gismt/Transport.h"
 
-#include <QJsonArray>
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -25,8 +25,8 @@ struct GisLink
 {
     Transport* transport = nullptr;
     Hosts hosts;
-    QString bearer;         // "Authorization: Bearer ..."
-    QString productGroup;   // tobacco / otp / ncp
+    QString bearer;       // "Authorization: Bearer ..."
+    QString productGroup; // tobacco / otp / ncp
     QString participantInn;
 
     static GisLink of(GisSession& session);
@@ -34,7 +34,8 @@ struct GisLink
     ApiResult get(const QString& url, int keepAlive = kKeepAliveDefault, const QStringList& extra = {}) const;
 };
 
-inline const QString kMsgServerDown = QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет");
+inline const QString kMsgServerDown =
+    QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет");
 inline const QString kNotFound = QStringLiteral("НЕ НАЙДЕН");
 constexpr int kCheckBatch = 1000;
 
@@ -48,9 +49,9 @@ QByteArray codeInfoBody(const QStringList& codes); // ["c1","c2"]
 // A cises/info answer: an array of {cisInfo, errorMessage}. Anything else reads as no results.
 struct InfoAnswer
 {
-    bool json = false;        // the text was JSON at all
-    QJsonArray results;       // elements that are objects (others dropped)
-    QString errorMessage;     // top-level error_message of an error answer
+    bool json = false;    // the text was JSON at all
+    QJsonArray results;   // elements that are objects (others dropped)
+    QString errorMessage; // top-level error_message of an error answer
 };
 InfoAnswer readInfoAnswer(const QString& body);
 
@@ -88,8 +89,8 @@ struct CheckHooks
 {
     std::function<void(int value, int maximum)> progress; // maximum 0 hides the bar
     std::function<void(int row)> selectRow;
-    std::function<void()> between;      // lets pending window messages run
-    std::function<void(int ms)> pause;  // the short wait before the bar goes
+    std::function<void()> between;     // lets pending window messages run
+    std::function<void(int ms)> pause; // the short wait before the bar goes
 };
 // The whole-table check (btnCheckClick without the toolbar and cursor handling).
 void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, const CheckHooks& hooks = {});
@@ -119,7 +120,8 @@ QString encodeHistoryCode(const QString& code);
 InfoLines codeInfoLines(const QString& answer);
 // History entries sorted oldest first; documentType gives the Russian name of a document id's
 // type (empty when unknown).
-InfoLines historyLines(const QString& answer, const std::function<QString(const QString& docId)>& documentType);
+InfoLines historyLines(const QString& answer,
+                       const std::function<QString(const QString& docId)>& documentType);
 
 struct SingleInfo
 {
@@ -149,7 +151,7 @@ struct ProductInfo
     bool ok = false;
     bool clearFirst = false; // with a row number the window starts empty
     InfoLines lines;
-    QString ean; // empty: leave the EAN field as it is
+    QString ean;     // empty: leave the EAN field as it is
     QString message; // error message box text (the caller shows it)
 };
 ProductInfo productInfoLines(int status, const QString& answer, const QString& headers, const QString& gtin,
@@ -163,11 +165,11 @@ QString gtinForGs1Check(const QString& code, QString* refusal);
 
 struct SearchFilter
 {
-    int status = 0;        // 0 any, 1..7
-    int emissionType = 0;  // 0 any, 1..7
-    QString gtin;          // padded to 14 by the caller's entry
+    int status = 0;       // 0 any, 1..7
+    int emissionType = 0; // 0 any, 1..7
+    QString gtin;         // padded to 14 by the caller's entry
     bool onlyPackages = false;
-    int aggregated = 0;    // 0 any, 1 in an aggregate, 2 not
+    int aggregated = 0; // 0 any, 1 in an aggregate, 2 not
     bool byEmissionDate = false;
     QDate from, to;
     bool byProducer = false; // ownerInns otherwise

@@ -50,13 +50,14 @@ protected:
         stand = &sharedStand(keep);
         stand->writeHosts(paths().iniFile());
         open();
-        net = std::make_unique<gismt::Network>(paths(), clock,
-                                               std::make_unique<gismt::FileSecretStore>(dir.filePath("s.json")));
+        net = std::make_unique<gismt::Network>(
+            paths(), clock, std::make_unique<gismt::FileSecretStore>(dir.filePath("s.json")));
         QDir().mkpath(dir.filePath("certs"));
         certs = std::make_unique<CertificateStore>(dir.filePath("certs"), dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *certs, dialogs, clock);
         const gismt::ApiResult r = stand->control("POST", "/control/token", R"({"inn":"7700000000"})");
-        session->holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(), false);
+        session->holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(),
+                           false);
         w->setGisSession(session.get());
         w->SetTokenCommands(true);
     }
@@ -133,7 +134,8 @@ TEST_F(MainCheckTest, Gs1CheckAndAggregateList)
     EXPECT_EQ(info->windowTitle(), "Полная информация о товаре в ГС1 rus");
     EXPECT_TRUE(shown.contains("Сигареты Тест")) << shown.toStdString();
 
-    generate({{"codes", QJsonArray{QJsonObject{{"cis", "0104600000000017ABCDEFGHI"}, {"packageType", "ATK"},
+    generate({{"codes", QJsonArray{QJsonObject{{"cis", "0104600000000017ABCDEFGHI"},
+                                               {"packageType", "ATK"},
                                                {"ownerInn", "7700000000"}}}}});
     find<QPushButton>("btnGetAgregatDok")->click();
     auto* list = find<QComboBox>("cbATK");

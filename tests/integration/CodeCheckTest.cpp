@@ -41,7 +41,8 @@ struct CodeStand
         stand.writeHosts(paths.iniFile());
         IniFile(paths.iniFile()).writeString("Ovner", "INN", "7700000000");
         stand.control("POST", "/control/codes/clear", "{}");
-        net = std::make_unique<Network>(paths, clock, std::make_unique<FileSecretStore>(dir.filePath("secrets.json")));
+        net = std::make_unique<Network>(paths, clock,
+                                        std::make_unique<FileSecretStore>(dir.filePath("secrets.json")));
         QDir().mkpath(dir.filePath("certs"));
         certs = std::make_unique<CertificateStore>(dir.filePath("certs"), dialogs);
         session = std::make_unique<GisSession>(*net, *certs, dialogs, clock);
@@ -84,7 +85,9 @@ TEST(CodeCheckStand, ThirtyThousandCodesAllFilled)
 {
     CodeStand s;
     QStringList codes = s.generate({{"generate", 29990}});
-    const QStringList bracketed = s.generate({{"generate", 5}, {"bracketed", true}, {"status", "WRITTEN_OFF"},
+    const QStringList bracketed = s.generate({{"generate", 5},
+                                              {"bracketed", true},
+                                              {"status", "WRITTEN_OFF"},
                                               {"withdrawReason", "OWN_USE_EXCISE"}});
     codes += bracketed;
     for (int i = 0; i < 5; ++i)
@@ -139,7 +142,8 @@ TEST(CodeCheckStand, SingleCodeWithHistory)
         texts << l.text;
     EXPECT_TRUE(texts.contains(padLabel("Код идентификации (cis):") + code));
     const qsizetype emitted = texts.indexOf(QRegularExpression(".*Статус:               ВЫПУЩЕН$"));
-    const qsizetype applied = texts.indexOf(QRegularExpression(".*Статус:               НАНЕСЕН \\(ОПЛАЧЕН\\)$"));
+    const qsizetype applied =
+        texts.indexOf(QRegularExpression(".*Статус:               НАНЕСЕН \\(ОПЛАЧЕН\\)$"));
     const qsizetype introduced = texts.indexOf(QRegularExpression(".*Статус:               В ОБОРОТЕ$"));
     ASSERT_GE(emitted, 0);
     EXPECT_LT(emitted, applied);
@@ -156,14 +160,17 @@ TEST(CodeCheckStand, SingleCodeWithHistory)
 TEST(CodeCheckStand, ProductInformation)
 {
     CodeStand s;
-    s.stand.control("POST", "/control/products",
-                    R"({"04600000000017":{"good_name":"Сигареты Тест","good_id":11},"04600000000024":{"limited":17}})");
+    s.stand.control(
+        "POST", "/control/products",
+        R"({"04600000000017":{"good_name":"Сигареты Тест","good_id":11},"04600000000024":{"limited":17}})");
     EXPECT_EQ(GetNameTovarGS1(s.link(), "04600000000017"), "Сигареты Тест");
     EXPECT_EQ(GetNameTovarGS1(s.link(), "04600000000099"), "");
     const ProductInfo limited = InfoOneTovarGS1(s.link(), "04600000000024", 0, s.dialogs);
-    EXPECT_EQ(s.dialogs.lastText(), "Информация по GTIN, не принадлежащих производителю, ограничена со стороны GS1\r\n"
-                                    "Следующий запрос будет возможен через 17 сек.");
-    EXPECT_EQ(limited.lines.last().text, "ВНИМАНИЕ! ОГРАНИЧЕНИЕ GS1 Rus!!! СЛЕДУЮЩИЙ ЗАПРОС ВОЗМОЖЕН ЧЕРЕЗ 17 сек.");
+    EXPECT_EQ(s.dialogs.lastText(),
+              "Информация по GTIN, не принадлежащих производителю, ограничена со стороны GS1\r\n"
+              "Следующий запрос будет возможен через 17 сек.");
+    EXPECT_EQ(limited.lines.last().text,
+              "ВНИМАНИЕ! ОГРАНИЧЕНИЕ GS1 Rus!!! СЛЕДУЮЩИЙ ЗАПРОС ВОЗМОЖЕН ЧЕРЕЗ 17 сек.");
 }
 
 TEST(CodeCheckStand, SearchPagesPackagesAndAggregates)
@@ -176,7 +183,8 @@ TEST(CodeCheckStand, SearchPagesPackagesAndAggregates)
     QString last = "2019-01-01T00:00:00.000Z", sgtin(28, '0');
     int rows = 0, pages = 0;
     for (;;) {
-        const ApiResult r = s.link().post(s.link().hosts.gismt + "/api/v4/true-api/cises/search", searchBody(f, last, sgtin));
+        const ApiResult r =
+            s.link().post(s.link().hosts.gismt + "/api/v4/true-api/cises/search", searchBody(f, last, sgtin));
         ASSERT_EQ(r.status, 200);
         const SearchPage p = readSearchPage(r.body);
         ++pages;
@@ -191,13 +199,16 @@ TEST(CodeCheckStand, SearchPagesPackagesAndAggregates)
 
     const QStringList kids = s.generate({{"generate", 3}});
     const QString pack = "0104600000000017ABCDEFGHI";
-    s.generate({{"codes", QJsonArray{QJsonObject{{"cis", pack}, {"packageType", "ATK"}, {"ownerInn", "7700000000"},
+    s.generate({{"codes", QJsonArray{QJsonObject{{"cis", pack},
+                                                 {"packageType", "ATK"},
+                                                 {"ownerInn", "7700000000"},
                                                  {"child", QJsonArray::fromStringList(kids)}}}}});
     CodeTable table;
     EXPECT_EQ(LoadPackageChildren(s.link(), table, pack), "");
     EXPECT_EQ(table.rowCount(), 3);
     EXPECT_EQ(table.cell(2, 1), kids[2]);
-    EXPECT_EQ(LoadPackageChildren(s.link(), table, kids[0]), "В упаковке " + kids[0] + " отсутствуют дочерние коды");
+    EXPECT_EQ(LoadPackageChildren(s.link(), table, kids[0]),
+              "В упаковке " + kids[0] + " отсутствуют дочерние коды");
     CodeTable agg;
     EXPECT_EQ(InfoOneAgregat(s.link(), agg, pack), "");
     EXPECT_EQ(agg.rowCount(), 3);
@@ -218,11 +229,13 @@ TEST(CodeCheckStand, ExportTasks)
     const QStringList row = taskRow(created.body);
     EXPECT_EQ(row[1], "FILTERED_CIS_REPORT");
     EXPECT_EQ(row[6], "3");
-    const ApiResult listed = s.link().get(s.link().hosts.gismt + "/api/v3/true-api/dispenser/results?page=0&size=100&pg=3");
+    const ApiResult listed =
+        s.link().get(s.link().hosts.gismt + "/api/v3/true-api/dispenser/results?page=0&size=100&pg=3");
     const TaskList list = readTaskList(listed.body, false);
     ASSERT_EQ(list.rows.size(), 1);
     EXPECT_EQ(list.rows[0][1], row[0]);
-    const ApiResult file = s.link().get(s.link().hosts.gismtAlt + "/api/v3/true-api/dispenser/results/" + row[0] + "/file");
+    const ApiResult file =
+        s.link().get(s.link().hosts.gismtAlt + "/api/v3/true-api/dispenser/results/" + row[0] + "/file");
     EXPECT_EQ(file.status, 200);
 }
 

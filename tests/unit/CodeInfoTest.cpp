@@ -1,6 +1,6 @@
+#include "gismt/CodeInfo.h"
 #include "codes/CodeTable.h"
 #include "gismt/CodeDictionaries.h"
-#include "gismt/CodeInfo.h"
 #include "gismt/ScriptedTransport.h"
 #include "platform/ScriptedDialogs.h"
 
@@ -82,7 +82,8 @@ TEST(CodeInfo, BatchesOfAThousand)
 {
     for (const auto& [rows, requests] : {std::pair{1000, 1}, std::pair{1001, 2}, std::pair{2500, 3}}) {
         EchoTransport t;
-        GisLink link{&t, Hosts::defaults(), QStringLiteral("Authorization: Bearer T"), QStringLiteral("tobacco"), {}};
+        GisLink link{
+            &t, Hosts::defaults(), QStringLiteral("Authorization: Bearer T"), QStringLiteral("tobacco"), {}};
         ScriptedDialogs dialogs;
         CodeTable table;
         fillTable(table, rows);
@@ -112,15 +113,23 @@ TEST(CodeInfo, FillsColumnsFromTheAnswer)
     const QString bracketed = "(01)04600000000017(21)5" + code(1).mid(19);
     QJsonArray answer{
         result(bracketed),
-        result(code(2), {{"parent", "0104600000000017ABCDEFGHI"}, {"maxRetailPrice", 18950},
-                         {"markWithdraw", true}, {"child", QJsonArray{"a", "b"}}, {"emissionType", "LOCAL"},
-                         {"packageType", "LEVEL1"}, {"emissionDate", "2024-05-06T07:08:09Z"},
-                         {"certDoc", QJsonArray{QJsonObject{{"type", "CONFORMITY_DECLARATION"}, {"number", "N1"},
+        result(code(2), {{"parent", "0104600000000017ABCDEFGHI"},
+                         {"maxRetailPrice", 18950},
+                         {"markWithdraw", true},
+                         {"child", QJsonArray{"a", "b"}},
+                         {"emissionType", "LOCAL"},
+                         {"packageType", "LEVEL1"},
+                         {"emissionDate", "2024-05-06T07:08:09Z"},
+                         {"certDoc", QJsonArray{QJsonObject{{"type", "CONFORMITY_DECLARATION"},
+                                                            {"number", "N1"},
                                                             {"date", "2023-02-01"}}}}}),
-        result(code(3), {{"status", "WRITTEN_OFF"}, {"withdrawReason", "OWN_USE_EXCISE"}, {"maxRetailPrice", "abc"},
+        result(code(3), {{"status", "WRITTEN_OFF"},
+                         {"withdrawReason", "OWN_USE_EXCISE"},
+                         {"maxRetailPrice", "abc"},
                          {"markWithdraw", false}}),
-        QJsonObject{{"cisInfo", QJsonObject{{"requestedCis", code(4)}, {"status", "EMITTED"}, {"parent", "PACK"}}},
-                    {"errorMessage", "Код не принадлежит участнику"}},
+        QJsonObject{
+            {"cisInfo", QJsonObject{{"requestedCis", code(4)}, {"status", "EMITTED"}, {"parent", "PACK"}}},
+            {"errorMessage", "Код не принадлежит участнику"}},
         result("ЧУЖОЙ"),
     };
     f.transport.queue(200, QJsonDocument(answer).toJson());
@@ -162,7 +171,8 @@ TEST(CodeInfo, SmallTableFailures)
         {200, R"([1, "x", null, {"cisInfo": 5}])", false, ""},
         {500, "<html>", false, "Ошибка 500 получения информации о кодах. Попробуйте позже"},
         {400, "{}", true,
-         "В кодах маркировки 2,  обнаружены не допустимые символы\r\nУдалите эти коды или устраните ошибки. Далее "
+         "В кодах маркировки 2,  обнаружены не допустимые символы\r\nУдалите эти коды или устраните ошибки. "
+         "Далее "
          "проверьте коды заново"},
     };
     for (const Case& c : cases) {
@@ -218,7 +228,11 @@ TEST(CodeInfo, FailedMiddleBatchAsks)
         CodeTable table;
         fillTable(table, 2500);
         QList<QPair<int, int>> progress;
-        checkWholeTable(link, table, dialogs, {[&](int v, int m) { progress.append({v, m}); }, nullptr, nullptr, nullptr});
+        checkWholeTable(link, table, dialogs,
+                        {[&](int v, int m) {
+                             progress.append({v, m});
+                         },
+                         nullptr, nullptr, nullptr});
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_EQ(dialogs.messages[0].title, "Ошибка проверки статуса");
         EXPECT_EQ(dialogs.messages[0].text,
@@ -234,7 +248,8 @@ TEST(CodeInfo, FailedMiddleBatchAsks)
 
 TEST(CodeInfo, BodyRules)
 {
-    EXPECT_EQ(codeInfoBody({" 123456789012345678 ", "a\"b"}), QByteArray(R"(["00123456789012345678","a\"b"])"));
+    EXPECT_EQ(codeInfoBody({" 123456789012345678 ", "a\"b"}),
+              QByteArray(R"(["00123456789012345678","a\"b"])"));
     EXPECT_EQ(encodeHistoryCode("a%!b\\\"&'*+-._/,:;=<>?()"),
               "a%25%21b%5C%22%26%27%2A%2B%2D%2E%5F%2F%2C%3A%3B%3D%3C%3E%3F%28%29");
     EXPECT_EQ(eanOfCode("046000000000172ABCDEF"), "4600000000017");
@@ -273,7 +288,8 @@ TEST(CodeInfo, HistoryOldestFirst)
         {"operationDate":"2024-03-01T10:00:00Z","status":"INTRODUCED","docId":"d3"},
         {"operationDate":"2024-02-01T10:00:00Z","status":"APPLIED","docId":"d2"},
         {"operationDate":"2024-01-01T10:00:00Z","status":"EMITTED"}])";
-    const InfoLines lines = historyLines(answer, [](const QString& id) { return id == "d2" ? "Агрегация" : ""; });
+    const InfoLines lines =
+        historyLines(answer, [](const QString& id) { return id == "d2" ? "Агрегация" : ""; });
     QStringList texts;
     for (const InfoLine& l : lines)
         texts << l.text;
@@ -292,8 +308,11 @@ TEST(CodeInfo, SingleCodePrint)
 {
     Fixture f;
     const QString name(230, QChar(0x0416));
-    QJsonArray answer{result(code(1), {{"productName", name}, {"parent", "P"}, {"productGroup", "tobacco"},
-                                       {"statusEx", "EMPTY"}, {"withdrawReason", "OWN_USE_EXCISE"},
+    QJsonArray answer{result(code(1), {{"productName", name},
+                                       {"parent", "P"},
+                                       {"productGroup", "tobacco"},
+                                       {"statusEx", "EMPTY"},
+                                       {"withdrawReason", "OWN_USE_EXCISE"},
                                        {"applicationDate", "2024-05-06T07:08:09Z"}})};
     f.transport.queue(200, QJsonDocument(answer).toJson());
     f.transport.queue(200, "[]");
@@ -308,11 +327,13 @@ TEST(CodeInfo, SingleCodePrint)
     EXPECT_TRUE(texts.contains(padLabel("АГРЕГИРОВАН В УПАКОВКУ:") + "P"));
     EXPECT_TRUE(texts.contains(padLabel("Наименование товара:") + name.left(100)));
     EXPECT_TRUE(texts.contains(QString(40, ' ') + name.mid(200)));
-    EXPECT_TRUE(texts.contains(padLabel("Причина выбытия:") + "Списание для собственных нужд с уплатой акциза"));
+    EXPECT_TRUE(
+        texts.contains(padLabel("Причина выбытия:") + "Списание для собственных нужд с уплатой акциза"));
     EXPECT_TRUE(texts.contains(padLabel("Дата нанесения:") + "06.05.2024  07:08"));
     EXPECT_FALSE(texts.join("\n").contains("Расширенный статус КИ:"));
-    const auto status = std::find_if(s.lines.begin(), s.lines.end(),
-                                     [](const InfoLine& l) { return l.text.startsWith("Статус товара/КИ:"); });
+    const auto status = std::find_if(s.lines.begin(), s.lines.end(), [](const InfoLine& l) {
+        return l.text.startsWith("Статус товара/КИ:");
+    });
     ASSERT_NE(status, s.lines.end());
     EXPECT_EQ(status->ink, Ink::Green);
     EXPECT_EQ(status->text, padLabel("Статус товара/КИ:") + "В ОБОРОТЕ (INTRODUCED)");
@@ -327,18 +348,23 @@ TEST(CodeInfo, SingleCodePrint)
 
 TEST(CodeInfo, ProductInfo)
 {
-    const ProductInfo limited = productInfoLines(429, "", "content-type: x\r\nRetry-After: 42\r\n", "04600000000017", true);
-    EXPECT_EQ(limited.message, "Информация по GTIN, не принадлежащих производителю, ограничена со стороны GS1\r\n"
-                               "Следующий запрос будет возможен через 42 сек.");
-    EXPECT_EQ(limited.lines.last().text, "ВНИМАНИЕ! ОГРАНИЧЕНИЕ GS1 Rus!!! СЛЕДУЮЩИЙ ЗАПРОС ВОЗМОЖЕН ЧЕРЕЗ 42 сек.");
+    const ProductInfo limited =
+        productInfoLines(429, "", "content-type: x\r\nRetry-After: 42\r\n", "04600000000017", true);
+    EXPECT_EQ(limited.message,
+              "Информация по GTIN, не принадлежащих производителю, ограничена со стороны GS1\r\n"
+              "Следующий запрос будет возможен через 42 сек.");
+    EXPECT_EQ(limited.lines.last().text,
+              "ВНИМАНИЕ! ОГРАНИЧЕНИЕ GS1 Rus!!! СЛЕДУЮЩИЙ ЗАПРОС ВОЗМОЖЕН ЧЕРЕЗ 42 сек.");
     EXPECT_EQ(retryAfterSeconds("Retry-After: soon\r\n"), 0);
     const ProductInfo none = productInfoLines(200, "{}", "", "04600000000017", false);
     EXPECT_EQ(none.ean, "4600000000017");
     EXPECT_EQ(none.lines.last().text, "ГЛОБАЛЬНЫЙ КОД ТОВАРА НЕ ЗАРЕГИСТРИРОВАН В ГС1!");
     EXPECT_EQ(productInfoLines(200, "[1]", "", "1", true).message, "Ошибка в структуре принятых данных");
-    EXPECT_EQ(productInfoLines(503, "", "", "1", true).message.left(37), "Ошибка получения данных из GS1 rus (5");
+    EXPECT_EQ(productInfoLines(503, "", "", "1", true).message.left(37),
+              "Ошибка получения данных из GS1 rus (5");
     const ProductInfo card = productInfoLines(
-        200, R"({"result":[{"good_name":"Сигареты","good_id":7,"identified_by":[{"type":"gtin","value":"046","level":"box","multiplier":10}]}]})",
+        200,
+        R"({"result":[{"good_name":"Сигареты","good_id":7,"identified_by":[{"type":"gtin","value":"046","level":"box","multiplier":10}]}]})",
         "", "046", true);
     QStringList texts;
     for (const InfoLine& l : card.lines)
@@ -350,7 +376,8 @@ TEST(CodeInfo, ProductInfo)
 
     Hosts h = Hosts::defaults();
     const QString ace = nkProductUrl(h, "046");
-    EXPECT_TRUE(ace.startsWith("https://xn--") && ace.endsWith(".xn--p1ai/v3/product?gtin=046")) << ace.toStdString();
+    EXPECT_TRUE(ace.startsWith("https://xn--") && ace.endsWith(".xn--p1ai/v3/product?gtin=046"))
+        << ace.toStdString();
     h.nk = "127.0.0.1:8443/nk";
     EXPECT_EQ(nkProductUrl(h, "046"), "https://127.0.0.1:8443/nk/v3/product?gtin=046");
     QString refusal;
@@ -369,10 +396,12 @@ TEST(CodeInfo, SearchAndTasks)
     f.aggregated = 2;
     f.inn = "7700000000";
     f.productGroup = "tobacco";
-    EXPECT_EQ(searchBody(f, "2019-01-01T00:00:00.000Z", QString(28, '0')),
-              QByteArray(R"({"filter":{"states":[{"status":"INTRODUCED"}],"gtins":["04600000000017"],"isAggregated":false,)"
-                         R"("ownerInns":[7700000000],"productGroups":["tobacco"]},"pagination":{"perPage":1000,)"
-                         R"("lastEmissionDate":"2019-01-01T00:00:00.000Z","sgtin":"0000000000000000000000000000","direction":1}})"));
+    EXPECT_EQ(
+        searchBody(f, "2019-01-01T00:00:00.000Z", QString(28, '0')),
+        QByteArray(
+            R"({"filter":{"states":[{"status":"INTRODUCED"}],"gtins":["04600000000017"],"isAggregated":false,)"
+            R"("ownerInns":[7700000000],"productGroups":["tobacco"]},"pagination":{"perPage":1000,)"
+            R"("lastEmissionDate":"2019-01-01T00:00:00.000Z","sgtin":"0000000000000000000000000000","direction":1}})"));
     f.inn = "1,2]";
     EXPECT_FALSE(searchBody(f, "", "").contains("ownerInns"));
     const SearchPage p = readSearchPage(
@@ -412,7 +441,9 @@ TEST(CodeInfo, SearchAndTasks)
     ASSERT_EQ(list.rows.size(), 1);
     EXPECT_EQ(list.rows[0][5], "06.05.2024  07:08");
     EXPECT_EQ(list.captions.last(), "");
-    EXPECT_EQ(readTaskList(R"({"list":[{"id":"2","available":"FAILED","errorMessage":"x"}]})", true).captions.last(), "Ошибка");
+    EXPECT_EQ(readTaskList(R"({"list":[{"id":"2","available":"FAILED","errorMessage":"x"}]})", true)
+                  .captions.last(),
+              "Ошибка");
 }
 
 TEST(CodeInfo, MalformedAnswersNeverCrash)
@@ -421,14 +452,15 @@ TEST(CodeInfo, MalformedAnswersNeverCrash)
     for (int i = 0; i < 200000; ++i)
         huge += "{\"cisInfo\":{\"cis\":\"x\",\"child\":[1,2,3]}},";
     huge += "1]";
-    const QStringList bodies = {"",
-                                "\xff\xfe",
-                                "{\"results\": 5}",
-                                "[{\"cisInfo\": []}]",
-                                "[{\"cisInfo\": {\"cis\": 5, \"status\": {}, \"child\": \"x\", \"certDoc\": [5]}}]",
-                                "[{\"cisInfo\": {\"cis\": \"" + code(0) + "\", \"maxRetailPrice\": [], \"markWithdraw\": \"yes\"}}]",
-                                "{\"error_message\": 5}",
-                                huge};
+    const QStringList bodies = {
+        "",
+        "\xff\xfe",
+        "{\"results\": 5}",
+        "[{\"cisInfo\": []}]",
+        "[{\"cisInfo\": {\"cis\": 5, \"status\": {}, \"child\": \"x\", \"certDoc\": [5]}}]",
+        "[{\"cisInfo\": {\"cis\": \"" + code(0) + "\", \"maxRetailPrice\": [], \"markWithdraw\": \"yes\"}}]",
+        "{\"error_message\": 5}",
+        huge};
     for (const QString& b : bodies) {
         for (int status : {200, 400}) {
             Fixture f;

@@ -7,7 +7,6 @@
 #include "platform/Dialogs.h"
 
 #include <QAbstractItemView>
-#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 
@@ -39,10 +39,12 @@ void waitMs(int ms)
 void TMarkirovka::setUpChecks()
 {
     m_infoKM = new TInfoKM(m_dialogs, this);
-    connect(findChild<QAction*>(QStringLiteral("btnCheck")), &QAction::triggered, this, &TMarkirovka::btnCheckClick);
+    connect(findChild<QAction*>(QStringLiteral("btnCheck")), &QAction::triggered, this,
+            &TMarkirovka::btnCheckClick);
     connect(findChild<QAction*>(QStringLiteral("nCheckGis")), &QAction::triggered, this,
             &TMarkirovka::btnInfoOneKMClick);
-    connect(findChild<QAction*>(QStringLiteral("nCheckGs1")), &QAction::triggered, this, &TMarkirovka::nCheckGs1Click);
+    connect(findChild<QAction*>(QStringLiteral("nCheckGs1")), &QAction::triggered, this,
+            &TMarkirovka::nCheckGs1Click);
 
     // The aggregate list of the aggregation page; made here until that page places it.
     auto* list = findChild<QComboBox*>(QStringLiteral("cbATK"));
@@ -100,7 +102,10 @@ void TMarkirovka::btnCheckClick()
         }
         OpenResult openFiles(const FileDialogSpec& s) override { return inner.openFiles(s); }
         QString saveFile(const FileDialogSpec& s) override { return inner.saveFile(s); }
-        void trayBalloon(MessageKind k, const QString& t, const QString& x) override { inner.trayBalloon(k, t, x); }
+        void trayBalloon(MessageKind k, const QString& t, const QString& x) override
+        {
+            inner.trayBalloon(k, t, x);
+        }
         void errorSound() override { inner.errorSound(); }
     } dialogs(m_dialogs);
     gismt::checkWholeTable(link, m_table, dialogs, hooks);

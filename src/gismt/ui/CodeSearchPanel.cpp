@@ -53,10 +53,10 @@ CodeSearchPanel::CodeSearchPanel(TSUZ_Form& form) : QObject(&form), m_form(form)
         cbStatusKM->addItem(gismt::statusFilterText(i));
     lay->addRow(QStringLiteral("Статус КМ"), cbStatusKM);
     cbEmisType = named(new QComboBox, "cbEmisType");
-    cbEmisType->addItems({QStringLiteral("Любой тип"), QStringLiteral("Производство РФ"), QStringLiteral("Ввезен в РФ"),
-                          QStringLiteral("Маркировка остатков"), QStringLiteral("Ввезен из стран ЕАЭС"),
-                          QStringLiteral("Перемаркировка"), QStringLiteral("Принят на комиссию"),
-                          QStringLiteral("Повторное нанесение")});
+    cbEmisType->addItems({QStringLiteral("Любой тип"), QStringLiteral("Производство РФ"),
+                          QStringLiteral("Ввезен в РФ"), QStringLiteral("Маркировка остатков"),
+                          QStringLiteral("Ввезен из стран ЕАЭС"), QStringLiteral("Перемаркировка"),
+                          QStringLiteral("Принят на комиссию"), QStringLiteral("Повторное нанесение")});
     lay->addRow(QStringLiteral("Тип эмиссии"), cbEmisType);
     GtEdit = named(new QLineEdit, "GtEdit");
     GtEdit->setMaxLength(14);
@@ -64,7 +64,8 @@ CodeSearchPanel::CodeSearchPanel(TSUZ_Form& form) : QObject(&form), m_form(form)
     cbOnlyPack = named(new QCheckBox(QStringLiteral("Только упаковки")), "cbOnlyPack");
     lay->addRow(cbOnlyPack);
     cbAgregat = named(new QComboBox, "cbAgregat");
-    cbAgregat->addItems({QStringLiteral("Все"), QStringLiteral("В агрегате"), QStringLiteral("Не в агрегате")});
+    cbAgregat->addItems(
+        {QStringLiteral("Все"), QStringLiteral("В агрегате"), QStringLiteral("Не в агрегате")});
     lay->addRow(QStringLiteral("Агрегация"), cbAgregat);
     cbDateEmis = named(new QCheckBox(QStringLiteral("Учитывать дату эмиссии")), "cbDateEmis");
     lay->addRow(cbDateEmis);
@@ -145,9 +146,9 @@ void CodeSearchPanel::SearchCodes()
     const gismt::GisLink link = gismt::GisLink::of(session);
     const QString url = link.hosts.gismt + QStringLiteral("/api/v4/true-api/cises/search");
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    gismt::ApiResult res = link.post(url, gismt::searchBody(f, QStringLiteral("2019-01-01T00:00:00.000Z"),
-                                                            QString(28, QLatin1Char('0'))),
-                                     gismt::kKeepAliveShort);
+    gismt::ApiResult res = link.post(
+        url, gismt::searchBody(f, QStringLiteral("2019-01-01T00:00:00.000Z"), QString(28, QLatin1Char('0'))),
+        gismt::kKeepAliveShort);
     QApplication::restoreOverrideCursor();
     if (res.status == 0) {
         m_form.setError(gismt::kMsgServerDown);
@@ -169,10 +170,12 @@ void CodeSearchPanel::SearchCodes()
     QVector<QStringList> rows = page.rows;
     m_form.startWait(0, QString::number(rows.size()));
     while (!page.last && !m_form.waitAborted()) {
-        res = link.post(url, gismt::searchBody(f, page.firstEmissionDate, page.firstSgtin), gismt::kKeepAliveShort);
+        res = link.post(url, gismt::searchBody(f, page.firstEmissionDate, page.firstSgtin),
+                        gismt::kKeepAliveShort);
         if (res.status != 200) {
-            m_form.session().dialogs().error(QStringLiteral("Ошибка получения кодов маркировки (%1) ").arg(res.status) +
-                                              errorText(res.body, true));
+            m_form.session().dialogs().error(
+                QStringLiteral("Ошибка получения кодов маркировки (%1) ").arg(res.status) +
+                errorText(res.body, true));
             break;
         }
         page = gismt::readSearchPage(res.body);

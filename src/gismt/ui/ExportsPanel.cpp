@@ -1,8 +1,8 @@
 #include "gismt/ui/ExportsPanel.h"
 
 #include "core/AppPaths.h"
-#include "core/Clock.h"
 #include "core/AtomicFile.h"
+#include "core/Clock.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
 #include "gismt/Network.h"
@@ -62,9 +62,9 @@ ExportsPanel::ExportsPanel(TSUZ_Form& form) : QObject(&form), m_form(form)
     grid->addWidget(new QLabel(QStringLiteral("ПО:")), 3, 2);
     grid->addWidget(dtAppliedE, 3, 3);
     cbStatusTask = named(new QComboBox, "cbStatusTask");
-    cbStatusTask->addItems({QStringLiteral("Эмитирован"), QStringLiteral("Нанесен"), QStringLiteral("В обороте"),
-                            QStringLiteral("Списан"), QStringLiteral("Выбыл"), QStringLiteral("Нанесен, не оплачен"),
-                            QStringLiteral("Дезагрегирован")});
+    cbStatusTask->addItems({QStringLiteral("Эмитирован"), QStringLiteral("Нанесен"),
+                            QStringLiteral("В обороте"), QStringLiteral("Списан"), QStringLiteral("Выбыл"),
+                            QStringLiteral("Нанесен, не оплачен"), QStringLiteral("Дезагрегирован")});
     grid->addWidget(new QLabel(QStringLiteral("Статус КМ")), 4, 0);
     grid->addWidget(cbStatusTask, 4, 1, 1, 3);
     auto* sbNewTask = named(new QPushButton(QStringLiteral("Создать задание на выгрузку")), "sbNewTask");
@@ -96,7 +96,8 @@ void ExportsPanel::sbNewTaskClick()
     t.status = cbStatusTask->currentIndex();
     QString message;
     bool clearGtin = false;
-    const QByteArray body = gismt::taskBody(t, session.participantInn(), session.productGroup(), &message, &clearGtin);
+    const QByteArray body =
+        gismt::taskBody(t, session.participantInn(), session.productGroup(), &message, &clearGtin);
     if (clearGtin)
         edGtinTask->clear();
     else if (edGtinTask->text().trimmed().size() > 7)
@@ -107,7 +108,8 @@ void ExportsPanel::sbNewTaskClick()
     }
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::ApiResult res = link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/dispenser/tasks"), body);
+    const gismt::ApiResult res =
+        link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/dispenser/tasks"), body);
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1) ").arg(res.status) + errorMessage(res.body));

@@ -54,7 +54,8 @@ TInfoKM::TInfoKM(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialogs
     edEAN->setAlignment(Qt::AlignCenter);
     connect(edEAN, &QLineEdit::textChanged, this, [this](const QString& digits) {
         const barcode::Symbol s = barcode::ean13(digits);
-        BarCode1->setPixmap(s.image.isNull() ? QPixmap() : QPixmap::fromImage(barcode::scaled(s.image, 2, 0)));
+        BarCode1->setPixmap(s.image.isNull() ? QPixmap()
+                                             : QPixmap::fromImage(barcode::scaled(s.image, 2, 0)));
     });
 
     auto* print = new QPushButton(QStringLiteral("Распечатать"), this);
@@ -157,7 +158,8 @@ void TInfoKM::SaveClick()
     if (name.isEmpty())
         return;
     const QString path = name + QStringLiteral(".txt");
-    if (!writeFileAtomically(path, cp1251::encode(text().replace(QLatin1Char('\n'), QLatin1String("\r\n")))).ok) {
+    if (!writeFileAtomically(path, cp1251::encode(text().replace(QLatin1Char('\n'), QLatin1String("\r\n"))))
+             .ok) {
         m_dialogs.error(QStringLiteral("Ошибка создания файла"));
         return;
     }

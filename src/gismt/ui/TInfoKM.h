@@ -20,7 +20,7 @@ public:
 
     void clearText();
     void addLines(const gismt::InfoLines& lines);
-    QString text() const; // plain text
+    QString text() const;                           // plain text
     QList<QPair<QString, QColor>> coloured() const; // each line with its colour
     void setEan(const QString& ean);
     QString ean() const;
