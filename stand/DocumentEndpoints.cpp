@@ -84,7 +84,8 @@ QJsonObject bodyObject(const httplib::Request& req, bool* ok)
 
 void refuse(httplib::Response& res, int status, const QString& text)
 {
-    replyJson(res, QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("error_message"), text}}, status);
+    replyJson(res, QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("error_message"), text}},
+              status);
 }
 
 QString param(const httplib::Request& req, const char* name)
@@ -118,7 +119,8 @@ QJsonObject documentInfo(const StoredDocument& d, bool withBody)
                   {QStringLiteral("errors"), d.errors}};
     if (withBody) {
         const QJsonDocument parsed = QJsonDocument::fromJson(d.content);
-        o.insert(QStringLiteral("body"), parsed.isObject() ? QJsonValue(parsed.object()) : QJsonValue(QString()));
+        o.insert(QStringLiteral("body"),
+                 parsed.isObject() ? QJsonValue(parsed.object()) : QJsonValue(QString()));
         o.insert(QStringLiteral("content"), QString::fromUtf8(d.content));
     }
     return o;
@@ -133,7 +135,8 @@ QJsonArray checkBody(const QByteArray& body, const QString& inn)
         return {QStringLiteral("Документ не соответствует формату JSON: ") + e.errorString()};
     const QString participant = d.object().value(QStringLiteral("participant_inn")).toString();
     if (!participant.isEmpty() && participant != inn)
-        return {QStringLiteral("ИНН участника ") + participant + QStringLiteral(" не совпадает с ИНН владельца токена")};
+        return {QStringLiteral("ИНН участника ") + participant +
+                QStringLiteral(" не совпадает с ИНН владельца токена")};
     return {};
 }
 
@@ -153,11 +156,13 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res)
     const QString type = envelope.value(QStringLiteral("type")).toString();
     const QString product = envelope.value(QStringLiteral("product_document")).toString();
     const QString signature = envelope.value(QStringLiteral("signature")).toString();
-    if (!ok || format != QLatin1String("MANUAL") || type.isEmpty() || product.isEmpty() || signature.isEmpty()) {
+    if (!ok || format != QLatin1String("MANUAL") || type.isEmpty() || product.isEmpty() ||
+        signature.isEmpty()) {
         refuse(res, 400, QStringLiteral("Неверный формат запроса"));
         return;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(product.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(product.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         refuse(res, 400, QStringLiteral("Неверный формат product_document"));
         return;
@@ -165,7 +170,8 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res)
     const std::string content = decoded.decoded.toStdString();
     const CmsResult check = stand.verifier().verifyBase64(signature.toStdString(), &content);
     if (!check.ok) {
-        refuse(res, 400, QStringLiteral("Ошибка при проверке подписи: ") + QString::fromStdString(check.error));
+        refuse(res, 400,
+               QStringLiteral("Ошибка при проверке подписи: ") + QString::fromStdString(check.error));
         return;
     }
 
@@ -182,7 +188,8 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res)
         std::lock_guard<std::mutex> g(stand.lock());
         d.errors = checkBody(d.content, d.inn);
         d.status = state().pending ? QStringLiteral("IN_PROGRESS")
-                                   : (d.errors.isEmpty() ? QStringLiteral("CHECKED_OK") : QStringLiteral("CHECKED_NOT_OK"));
+                                   : (d.errors.isEmpty() ? QStringLiteral("CHECKED_OK")
+                                                         : QStringLiteral("CHECKED_NOT_OK"));
         state().documents.push_back(d);
     }
     replyText(res, d.id.toUtf8(), "text/plain; charset=utf-8", 201);
@@ -198,7 +205,8 @@ void info(Stand& stand, const httplib::Request& req, httplib::Response& res, boo
     std::lock_guard<std::mutex> g(stand.lock());
     if (receipt) {
         for (const StoredReceipt& r : state().receipts)
-            if (r.inn == QString::fromStdString(inn) && r.details.value(QStringLiteral("did")).toString() == id) {
+            if (r.inn == QString::fromStdString(inn) &&
+                r.details.value(QStringLiteral("did")).toString() == id) {
                 QJsonObject o{{QStringLiteral("status"), r.status}, {QStringLiteral("details"), r.details}};
                 if (withBody)
                     o.insert(QStringLiteral("content"), QString());
@@ -210,13 +218,16 @@ void info(Stand& stand, const httplib::Request& req, httplib::Response& res, boo
         for (const StoredDocument& d : state().documents)
             if (d.id == id && d.inn == QString::fromStdString(inn)) {
                 // GIS MT answers a list of one document.
-                res.set_content(QJsonDocument(QJsonArray{documentInfo(d, withBody)}).toJson(QJsonDocument::Compact).toStdString(),
+                res.set_content(QJsonDocument(QJsonArray{documentInfo(d, withBody)})
+                                    .toJson(QJsonDocument::Compact)
+                                    .toStdString(),
                                 "application/json; charset=utf-8");
                 return;
             }
     }
-    refuse(res, 404, (receipt ? QStringLiteral("Чек ") : QStringLiteral("Документ ")) + id +
-                         QStringLiteral(" не найден"));
+    refuse(res, 404,
+           (receipt ? QStringLiteral("Чек ") : QStringLiteral("Документ ")) + id +
+               QStringLiteral(" не найден"));
 }
 
 void list(Stand& stand, const httplib::Request& req, httplib::Response& res)
@@ -295,11 +306,14 @@ void searchReceipts(Stand& stand, const httplib::Request& req, httplib::Response
     {
         std::lock_guard<std::mutex> g(stand.lock());
         for (const StoredReceipt& r : state().receipts) {
-            if (r.inn != inn || r.date < from || r.date > to || (!groups.isEmpty() && !groups.contains(r.pg)) ||
-                (!kinds.isEmpty() && !kinds.contains(r.details.value(QStringLiteral("receiptType")).toString())))
+            if (r.inn != inn || r.date < from || r.date > to ||
+                (!groups.isEmpty() && !groups.contains(r.pg)) ||
+                (!kinds.isEmpty() &&
+                 !kinds.contains(r.details.value(QStringLiteral("receiptType")).toString())))
                 continue;
             if (matched >= offset && matched < offset + perPage)
-                results.append(QJsonObject{{QStringLiteral("status"), r.status}, {QStringLiteral("details"), r.details}});
+                results.append(QJsonObject{{QStringLiteral("status"), r.status},
+                                           {QStringLiteral("details"), r.details}});
             ++matched;
         }
     }
@@ -329,7 +343,8 @@ void registerDocuments(Stand& stand)
             const QJsonObject e = v.toObject();
             StoredDocument d;
             // GIS MT numbers a document by its identifier.
-            d.number = e.value(QStringLiteral("number")).toString(QStringLiteral("doc-%1").arg(++state().counter));
+            d.number =
+                e.value(QStringLiteral("number")).toString(QStringLiteral("doc-%1").arg(++state().counter));
             d.id = e.value(QStringLiteral("id")).toString(d.number);
             d.inn = e.value(QStringLiteral("inn")).toString();
             d.docDate = parseMoment(e.value(QStringLiteral("docDate")).toString());
@@ -403,8 +418,9 @@ void registerDocuments(Stand& stand)
             [&stand](const httplib::Request& req, httplib::Response& res) { info(stand, req, res, true); });
     srv.Get("/gismt/api/v4/true-api/doc/list",
             [&stand](const httplib::Request& req, httplib::Response& res) { list(stand, req, res); });
-    srv.Post("/gismt/api/v3/true-api/receipt/search",
-             [&stand](const httplib::Request& req, httplib::Response& res) { searchReceipts(stand, req, res); });
+    srv.Post(
+        "/gismt/api/v3/true-api/receipt/search",
+        [&stand](const httplib::Request& req, httplib::Response& res) { searchReceipts(stand, req, res); });
 
     srv.Get("/gismt/api/v3/true-api/elk/product-groups/balance",
             [&stand](const httplib::Request& req, httplib::Response& res) {
@@ -430,19 +446,20 @@ void registerDocuments(Stand& stand)
                                            {QStringLiteral("balance"), a.balance}});
             });
 
-    srv.Post("/gismt/api/v3/true-api/elk/crm-api/prequests", [&stand](const httplib::Request& req, httplib::Response& res) {
-        if (stand.requireBearer(req, res).empty())
-            return;
-        bool ok = false;
-        const QJsonObject o = bodyObject(req, &ok);
-        const QString amount = o.value(QStringLiteral("amount")).toString();
-        bool number = false;
-        amount.toDouble(&number);
-        if (!ok || o.value(QStringLiteral("contractId")).toString().isEmpty() ||
-            !o.value(QStringLiteral("sendto")).toString().contains(QLatin1Char('@')) || !number) {
-            refuse(res, 400, QStringLiteral("Неверные данные для выставления счета"));
-            return;
-        }
-        replyJson(res, QJsonObject{{QStringLiteral("status"), QStringLiteral("CREATED")}});
-    });
+    srv.Post("/gismt/api/v3/true-api/elk/crm-api/prequests",
+             [&stand](const httplib::Request& req, httplib::Response& res) {
+                 if (stand.requireBearer(req, res).empty())
+                     return;
+                 bool ok = false;
+                 const QJsonObject o = bodyObject(req, &ok);
+                 const QString amount = o.value(QStringLiteral("amount")).toString();
+                 bool number = false;
+                 amount.toDouble(&number);
+                 if (!ok || o.value(QStringLiteral("contractId")).toString().isEmpty() ||
+                     !o.value(QStringLiteral("sendto")).toString().contains(QLatin1Char('@')) || !number) {
+                     refuse(res, 400, QStringLiteral("Неверные данные для выставления счета"));
+                     return;
+                 }
+                 replyJson(res, QJsonObject{{QStringLiteral("status"), QStringLiteral("CREATED")}});
+             });
 }

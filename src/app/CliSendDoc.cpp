@@ -65,7 +65,8 @@ public:
             tcsetattr(STDIN_FILENO, TCSANOW, &saved);
             std::fputs("\n", stderr);
         }
-        QString text = read ? QString::fromUtf8(buf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) : QString();
+        QString text =
+            read ? QString::fromUtf8(buf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) : QString();
         std::memset(buf, 0, sizeof buf);
         if (ok)
             *ok = read;

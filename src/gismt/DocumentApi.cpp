@@ -67,13 +67,31 @@ const QHash<QString, QString>& baseNames()
 // Codes that also exist as CODE_CSV and CODE_XML.
 const QSet<QString>& withFileForms()
 {
-    static const QSet<QString> codes = {
-        "AGGREGATION_DOCUMENT", "SETS_AGGREGATION", "DISAGGREGATION_DOCUMENT", "REAGGREGATION_DOCUMENT",
-        "LP_INTRODUCE_GOODS", "LP_SHIP_GOODS", "LP_SHIP_RECEIPT", "LP_ACCEPT_GOODS", "LK_REMARK",
-        "LP_GOODS_IMPORT", "LK_KM_CANCELLATION", "LK_APPLIED_KM_CANCELLATION", "LK_CONTRACT_COMMISSIONING",
-        "LK_INDI_COMMISSIONING", "LP_RETURN", "OST_DESCRIPTION", "LP_INTRODUCE_OST", "CROSSBORDER", "LK_RECEIPT",
-        "LP_FTS_INTRODUCE", "ATK_AGGREGATION", "ATK_TRANSFORMATION", "ATK_DISAGGREGATION", "LK_LOAN_RECEIPT",
-        "LP_INTRODUCE_GOODS_CROSSBORDER_CSD"};
+    static const QSet<QString> codes = {"AGGREGATION_DOCUMENT",
+                                        "SETS_AGGREGATION",
+                                        "DISAGGREGATION_DOCUMENT",
+                                        "REAGGREGATION_DOCUMENT",
+                                        "LP_INTRODUCE_GOODS",
+                                        "LP_SHIP_GOODS",
+                                        "LP_SHIP_RECEIPT",
+                                        "LP_ACCEPT_GOODS",
+                                        "LK_REMARK",
+                                        "LP_GOODS_IMPORT",
+                                        "LK_KM_CANCELLATION",
+                                        "LK_APPLIED_KM_CANCELLATION",
+                                        "LK_CONTRACT_COMMISSIONING",
+                                        "LK_INDI_COMMISSIONING",
+                                        "LP_RETURN",
+                                        "OST_DESCRIPTION",
+                                        "LP_INTRODUCE_OST",
+                                        "CROSSBORDER",
+                                        "LK_RECEIPT",
+                                        "LP_FTS_INTRODUCE",
+                                        "ATK_AGGREGATION",
+                                        "ATK_TRANSFORMATION",
+                                        "ATK_DISAGGREGATION",
+                                        "LK_LOAN_RECEIPT",
+                                        "LP_INTRODUCE_GOODS_CROSSBORDER_CSD"};
     return codes;
 }
 
@@ -122,9 +140,11 @@ QString TypeDocument(const QString& code)
                            (form == QLatin1String("_CSV") && base == QLatin1String("EAS_CROSSBORDER_EXPORT"));
         if (!known)
             break;
-        const QString suffix = form == QLatin1String("_CSV") ? QStringLiteral("(csv)") : QStringLiteral("(xml)");
+        const QString suffix =
+            form == QLatin1String("_CSV") ? QStringLiteral("(csv)") : QStringLiteral("(xml)");
         // The contract form ends in a parenthesis already and takes no blank.
-        const QString gap = base == QLatin1String("LP_INTRODUCE_GOODS_CROSSBORDER_CSD") ? QString() : QStringLiteral(" ");
+        const QString gap =
+            base == QLatin1String("LP_INTRODUCE_GOODS_CROSSBORDER_CSD") ? QString() : QStringLiteral(" ");
         return names.value(base) + gap + suffix;
     }
     return code;
@@ -153,11 +173,21 @@ QString jsonText(const QString& value)
     out += QLatin1Char('"');
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
         default:
             if (c.unicode() < 0x20)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -200,9 +230,10 @@ ApiResult GetDocForIdTrueApi(GisSession& session, const QString& id, bool withBo
     call.method = QStringLiteral("GET");
     // The identifier comes from an answer or the table: it is encoded so that it stays one
     // path segment.
-    call.url = session.hosts().gismt +
-               (receipt ? QStringLiteral("/api/v4/true-api/receipt/") : QStringLiteral("/api/v4/true-api/doc/")) +
-               percentEncode(id) + QStringLiteral("/info");
+    call.url =
+        session.hosts().gismt +
+        (receipt ? QStringLiteral("/api/v4/true-api/receipt/") : QStringLiteral("/api/v4/true-api/doc/")) +
+        percentEncode(id) + QStringLiteral("/info");
     if (withBody)
         call.url += QStringLiteral("?body=true&content=true");
     call.headers = {session.bearerHeader()};
@@ -220,7 +251,8 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
     const QString signature = session.signatures().CreateSign(body);
     if (signature.isEmpty()) {
         cursor.restore();
-        dialogs.error(QStringLiteral("Ошибка! Не удалось создать открепленную подпись для документа. Проверьте ЭЦП"));
+        dialogs.error(
+            QStringLiteral("Ошибка! Не удалось создать открепленную подпись для документа. Проверьте ЭЦП"));
         return result;
     }
 
@@ -254,8 +286,8 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
     result.outcome = CreatedDocument::Outcome::Created;
     result.id = created.body.trimmed();
     cursor.restore();
-    const bool follow = dialogs.confirm(QStringLiteral("Документ ") + typeName + QStringLiteral(" № ") + result.id +
-                                        QStringLiteral(" успешно создан в системе") + kCrlf +
+    const bool follow = dialogs.confirm(QStringLiteral("Документ ") + typeName + QStringLiteral(" № ") +
+                                        result.id + QStringLiteral(" успешно создан в системе") + kCrlf +
                                         QStringLiteral("Вы хотите узнать результат его обработки?"));
     if (!follow)
         return result;
@@ -290,7 +322,8 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
                      QStringLiteral(" успешно обработан"));
         return result;
     }
-    QString message = QStringLiteral("Статус обработки документа ") + StatusDocument(result.docStatus) + kCrlf;
+    QString message =
+        QStringLiteral("Статус обработки документа ") + StatusDocument(result.docStatus) + kCrlf;
     for (const QJsonValue& e : o.value(QStringLiteral("errors")).toArray()) {
         const QJsonValue m = e.isObject() ? e.toObject().value(QStringLiteral("message")) : e;
         message += m.toVariant().toString() + kCrlf;

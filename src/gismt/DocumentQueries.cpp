@@ -20,20 +20,32 @@ const QString kNoAnswer = QStringLiteral("Сервер \"Честного зна
 // Items 2..27 of cbTipDoc, in list order.
 const QStringList& kindCodes()
 {
-    static const QStringList codes = {
-        "OST_DESCRIPTION",         "LP_INTRODUCE_GOODS",
-        "LP_GOODS_IMPORT",         "LK_CONTRACT_COMMISSIONING",
-        "LK_INDI_COMMISSIONING",   "LP_INTRODUCE_OST",
-        "CROSSBORDER",             "LP_INTRODUCE_GOODS_CROSSBORDER_CSD",
-        "LP_FTS_INTRODUCE",        "AGGREGATION_DOCUMENT",
-        "DISAGGREGATION_DOCUMENT", "REAGGREGATION_DOCUMENT",
-        "LP_SHIP_GOODS",           "LP_SHIP_RECEIPT",
-        "LP_SHIP_GOODS_CROSSBORDER", "LP_CANCEL_SHIPMENT",
-        "LP_CANCEL_SHIPMENT_CROSSBORDER", "LP_ACCEPT_GOODS",
-        "LK_REMARK",               "LK_KM_CANCELLATION",
-        "LK_APPLIED_KM_CANCELLATION", "LP_RETURN",
-        "LK_RECEIPT",              "ATK_AGGREGATION",
-        "ATK_TRANSFORMATION",      "ATK_DISAGGREGATION"};
+    static const QStringList codes = {"OST_DESCRIPTION",
+                                      "LP_INTRODUCE_GOODS",
+                                      "LP_GOODS_IMPORT",
+                                      "LK_CONTRACT_COMMISSIONING",
+                                      "LK_INDI_COMMISSIONING",
+                                      "LP_INTRODUCE_OST",
+                                      "CROSSBORDER",
+                                      "LP_INTRODUCE_GOODS_CROSSBORDER_CSD",
+                                      "LP_FTS_INTRODUCE",
+                                      "AGGREGATION_DOCUMENT",
+                                      "DISAGGREGATION_DOCUMENT",
+                                      "REAGGREGATION_DOCUMENT",
+                                      "LP_SHIP_GOODS",
+                                      "LP_SHIP_RECEIPT",
+                                      "LP_SHIP_GOODS_CROSSBORDER",
+                                      "LP_CANCEL_SHIPMENT",
+                                      "LP_CANCEL_SHIPMENT_CROSSBORDER",
+                                      "LP_ACCEPT_GOODS",
+                                      "LK_REMARK",
+                                      "LK_KM_CANCELLATION",
+                                      "LK_APPLIED_KM_CANCELLATION",
+                                      "LP_RETURN",
+                                      "LK_RECEIPT",
+                                      "ATK_AGGREGATION",
+                                      "ATK_TRANSFORMATION",
+                                      "ATK_DISAGGREGATION"};
     return codes;
 }
 
@@ -133,10 +145,11 @@ QString registryDateTime(const QString& value)
     return t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy  hh:mm"));
 }
 
-QString docListUrl(const QString& gismtBase, const QDate& from, const QDate& to, const QString& group, int kind)
+QString docListUrl(const QString& gismtBase, const QDate& from, const QDate& to, const QString& group,
+                   int kind)
 {
-    QString url = gismtBase + QStringLiteral("/api/v4/true-api/doc/list?limit=1000&dateFrom=") + isoDay(from) +
-                  QStringLiteral("T00:00:00.001Z&dateTo=") + isoDay(to) +
+    QString url = gismtBase + QStringLiteral("/api/v4/true-api/doc/list?limit=1000&dateFrom=") +
+                  isoDay(from) + QStringLiteral("T00:00:00.001Z&dateTo=") + isoDay(to) +
                   QStringLiteral("T23:59:59.999Z&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=") + group;
     for (const QString& type : kindDocumentTypes(kind))
         url += QStringLiteral("&documentType=") + type;
@@ -164,8 +177,8 @@ QByteArray receiptSearchBody(const QDate& from, const QDate& to, const QDateTime
         pagination += QStringLiteral(",\"pageToken\":") + jsonText(pageToken);
     const QString body = QStringLiteral("{\"filter\":{\"sourceDocDate\":{\"from\":\"") + isoDay(from) +
                          QStringLiteral("T00:00:00.001Z\",\"to\":\"") + receiptPeriodEnd(to, now) +
-                         QStringLiteral("\"},\"details\":{") + details + QStringLiteral("}},\"pagination\":{") +
-                         pagination + QStringLiteral("}}");
+                         QStringLiteral("\"},\"details\":{") + details +
+                         QStringLiteral("}},\"pagination\":{") + pagination + QStringLiteral("}}");
     return body.toUtf8();
 }
 
@@ -216,8 +229,8 @@ RegistryPage readDocumentList(const ApiResult& answer, const QDate& from, const 
     }
     if (results.isEmpty()) {
         page.result = RegistryPage::Result::Empty;
-        page.messages << QStringLiteral("Документов за период c ") + screenDay(from) + QStringLiteral(" по ") +
-                             screenDay(to) + QStringLiteral(" не найдено");
+        page.messages << QStringLiteral("Документов за период c ") + screenDay(from) +
+                             QStringLiteral(" по ") + screenDay(to) + QStringLiteral(" не найдено");
         return page;
     }
     page.result = RegistryPage::Result::Rows;
@@ -362,7 +375,8 @@ ApiResult requestBalance(GisSession& session)
 {
     ApiCall call;
     call.url = session.hosts().gismt + QStringLiteral("/api/v3/true-api/elk/product-groups/balance") +
-               QStringLiteral("?productGroupId=") + QString::number(numericProductGroup(session.productGroup()));
+               QStringLiteral("?productGroupId=") +
+               QString::number(numericProductGroup(session.productGroup()));
     call.headers = {session.bearerHeader()};
     call.keepAlive = kConnectionClose;
     return session.transport().ApiRequest(call);

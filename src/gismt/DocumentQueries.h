@@ -25,7 +25,8 @@ QStringList kindDocumentTypes(int kind);
 QString registryDateTime(const QString& value);
 
 // One page of the document registry.
-QString docListUrl(const QString& gismtBase, const QDate& from, const QDate& to, const QString& group, int kind);
+QString docListUrl(const QString& gismtBase, const QDate& from, const QDate& to, const QString& group,
+                   int kind);
 // The end of the receipt period: the end of that day, or now (UTC) when it is today.
 QString receiptPeriodEnd(const QDate& to, const QDateTime& now);
 QByteArray receiptSearchBody(const QDate& from, const QDate& to, const QDateTime& now, const QString& group,

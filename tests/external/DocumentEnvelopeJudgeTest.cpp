@@ -65,8 +65,8 @@ protected:
     Tool verify(const QString& sig, const QString& content)
     {
         return runTool("openssl",
-                       {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content", content, "-CAfile",
-                        caFile, "-purpose", "any"},
+                       {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content", content,
+                        "-CAfile", caFile, "-purpose", "any"},
                        conf);
     }
 
@@ -99,10 +99,12 @@ TEST_F(GostDocuments, EnvelopeSignatureVerifiesOverTheDecodedDocument)
     EXPECT_EQ(r.docStatus, "CHECKED_OK"); // the stand's own check agrees
 
     const QJsonObject envelope = lastEnvelope(stand);
-    const QByteArray document = QByteArray::fromBase64(envelope.value("product_document").toString().toLatin1());
+    const QByteArray document =
+        QByteArray::fromBase64(envelope.value("product_document").toString().toLatin1());
     EXPECT_EQ(document, body); // Base64 of the UTF-8 bytes, nothing else
     writeAll(dir.filePath("document.json"), document);
-    writeAll(dir.filePath("signature.p7s"), QByteArray::fromBase64(envelope.value("signature").toString().toLatin1()));
+    writeAll(dir.filePath("signature.p7s"),
+             QByteArray::fromBase64(envelope.value("signature").toString().toLatin1()));
 
     const Tool ok = verify(dir.filePath("signature.p7s"), dir.filePath("document.json"));
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();

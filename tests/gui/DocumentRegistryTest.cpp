@@ -1,8 +1,8 @@
 // The document and receipt registry, the balance and the top-up window of the GIS MT window,
 // driven through their controls against the stand.
+#include "gismt/ui/DocumentRegistry.h"
 #include "codes/CodeTable.h"
 #include "gismt/ui/BalancePanel.h"
-#include "gismt/ui/DocumentRegistry.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "gismt/ui/TfrmSchet.h"
 #include "support/GisStand.h"
@@ -48,8 +48,7 @@ protected:
     }
     static GisStandShared& shared() { return GisStandShared::instance(); }
 
-    template <class W>
-    W* child(const char* name)
+    template <class W> W* child(const char* name)
     {
         W* w = form->findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -105,18 +104,19 @@ TEST_F(Registry, KindListAndButtonCaption)
 TEST_F(Registry, DocumentsFillTheTableAndOpenOnDoubleClick)
 {
     const QString longNumber = QString(60, QLatin1Char('7'));
-    env->control("/control/documents",
-                 {{"documents",
-                   QJsonArray{QJsonObject{{"inn", testutil::kParticipantInn},
-                                          {"number", longNumber},
-                                          {"docDate", QDateTime(today, QTime(10, 5)).toUTC().toString(Qt::ISODate)},
-                                          {"type", "LK_REMARK"},
-                                          {"content", "{\"remark\":\"Перемаркировка\"}"}},
-                              QJsonObject{{"inn", testutil::kParticipantInn},
-                                          {"number", "upd-1"},
-                                          {"docDate", QDateTime(today, QTime(9, 0)).toUTC().toString(Qt::ISODate)},
-                                          {"type", "UNIVERSAL_TRANSFER_DOCUMENT"},
-                                          {"content", "<Файл/>"}}}}});
+    env->control(
+        "/control/documents",
+        {{"documents",
+          QJsonArray{QJsonObject{{"inn", testutil::kParticipantInn},
+                                 {"number", longNumber},
+                                 {"docDate", QDateTime(today, QTime(10, 5)).toUTC().toString(Qt::ISODate)},
+                                 {"type", "LK_REMARK"},
+                                 {"content", "{\"remark\":\"Перемаркировка\"}"}},
+                     QJsonObject{{"inn", testutil::kParticipantInn},
+                                 {"number", "upd-1"},
+                                 {"docDate", QDateTime(today, QTime(9, 0)).toUTC().toString(Qt::ISODate)},
+                                 {"type", "UNIVERSAL_TRANSFER_DOCUMENT"},
+                                 {"content", "<Файл/>"}}}}});
     run(0, today, today);
     EXPECT_EQ(grid->mode(), ResultGrid::Mode::DOKUMENT);
     ASSERT_EQ(grid->rowCount(), 2);
@@ -137,8 +137,12 @@ TEST_F(Registry, DocumentsFillTheTableAndOpenOnDoubleClick)
     const QString shown = view->findChild<QPlainTextEdit*>("memoAnswer")->toPlainText();
     EXPECT_TRUE(shown.contains(longNumber));
     EXPECT_TRUE(shown.contains(QStringLiteral("Перемаркировка")));
-    EXPECT_TRUE(env->requests("/gismt/api/v4/true-api/doc/" + longNumber + "/info").last().toObject().value("target")
-                    .toString().endsWith("?body=true&content=true"));
+    EXPECT_TRUE(env->requests("/gismt/api/v4/true-api/doc/" + longNumber + "/info")
+                    .last()
+                    .toObject()
+                    .value("target")
+                    .toString()
+                    .endsWith("?body=true&content=true"));
 
     // The hand-off points: the information window, and the EDO viewer for a UPD with content.
     QString info, edo;
@@ -155,13 +159,15 @@ TEST_F(Registry, DocumentsFillTheTableAndOpenOnDoubleClick)
     // A document the server no longer knows.
     grid->item(0, 1)->setText("gone");
     grid->findChild<QAction*>("nViewDoc")->trigger();
-    EXPECT_EQ(env->dialogs.lastText(), QStringLiteral("Ошибка получения документа (404) Документ gone не найден"));
+    EXPECT_EQ(env->dialogs.lastText(),
+              QStringLiteral("Ошибка получения документа (404) Документ gone не найден"));
 }
 
 TEST_F(Registry, EmptyPeriodAndFailuresKeepTheTableEmpty)
 {
     run(0, QDate(2020, 1, 1), QDate(2020, 1, 31));
-    EXPECT_EQ(env->dialogs.lastText(), QStringLiteral("Документов за период c 01.01.2020 по 31.01.2020 не найдено"));
+    EXPECT_EQ(env->dialogs.lastText(),
+              QStringLiteral("Документов за период c 01.01.2020 по 31.01.2020 не найдено"));
     EXPECT_EQ(grid->rowCount(), 0);
     shared().stand.fault(R"({"path":"/gismt/api/v4/true-api/doc/list","status":500,"body":"не JSON"})");
     run(0, today, today);
@@ -202,21 +208,25 @@ TEST_F(Registry, StopAfterTheFirstPageKeepsThousandRows)
 
 TEST_F(Registry, BalanceShowsRoublesWhenTheSuzTabOpens)
 {
-    env->control("/control/balance",
-                 {{"inn", testutil::kParticipantInn}, {"productGroupId", 3}, {"balance", "12345"}, {"contractId", "ЛС-42"}});
+    env->control("/control/balance", {{"inn", testutil::kParticipantInn},
+                                      {"productGroupId", 3},
+                                      {"balance", "12345"},
+                                      {"contractId", "ЛС-42"}});
     form->tabs()->setCurrentWidget(form->suzPage());
     EXPECT_EQ(child<QLabel>("lbBalans")->text(), QStringLiteral("Баланс: 123.45 руб."));
     EXPECT_TRUE(child<QLabel>("lbBalans")->styleSheet().contains("green"));
     EXPECT_EQ(child<QLabel>("lbLS")->text(), QStringLiteral("ЛС-42"));
     EXPECT_FALSE(form->balancePanel()->isHidden());
 
-    shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/elk","status":500,"body":"{\"error_message\":\"Сбой\"}"})");
+    shared().stand.fault(
+        R"({"path":"/gismt/api/v3/true-api/elk","status":500,"body":"{\"error_message\":\"Сбой\"}"})");
     child<QPushButton>("sbBalans")->click();
     EXPECT_EQ(form->error(), QStringLiteral("Ошибка (500) Сбой"));
     EXPECT_TRUE(form->balancePanel()->isHidden());
     shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/elk","close":true})");
     child<QPushButton>("sbBalans")->click();
-    EXPECT_EQ(form->error(), QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет"));
+    EXPECT_EQ(form->error(),
+              QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет"));
 }
 
 namespace {
@@ -224,7 +234,8 @@ namespace {
 struct TopUp
 {
     explicit TopUp(GisSessionEnv& env, const QString& account = QStringLiteral("ЛС-42"))
-        : dialog(*env.session, [account] { return account; }, [this](const QString& t) { lbErr = t; })
+        : dialog(
+              *env.session, [account] { return account; }, [this](const QString& t) { lbErr = t; })
     {
         dialog.show();
     }
@@ -256,7 +267,8 @@ TEST_F(Registry, TopUpSendsTheAmountWithAPoint)
         EXPECT_EQ(t.dialog.amountField()->text(), "120.00");
         t.get();
         EXPECT_EQ(lastTopUpBody(*env),
-                  QStringLiteral("{\"contractId\":\"ЛС-42\",\"sendto\":\"buh@romashka.ru\",\"amount\":\"120.00\"}"));
+                  QStringLiteral(
+                      "{\"contractId\":\"ЛС-42\",\"sendto\":\"buh@romashka.ru\",\"amount\":\"120.00\"}"));
         EXPECT_EQ(t.lbErr, QStringLiteral("Счет на сумму 120.00 руб. отправлен на E-Mail buh@romashka.ru"));
         EXPECT_FALSE(t.dialog.isVisible());
     }
@@ -298,8 +310,10 @@ TEST_F(Registry, TopUpChecksAndFailures)
     };
     const QList<Case> refused = {
         {"", "ЛС-42", QStringLiteral("Необходимо ввести E-Mail, на который будет отправлен счет!")},
-        {"a@b", "ЛС-42", QStringLiteral("Необходимо ввести корректный E-Mail, на который будет отправлен счет!")},
-        {"a.b", "ЛС-42", QStringLiteral("Необходимо ввести корректный E-Mail, на который будет отправлен счет!")},
+        {"a@b", "ЛС-42",
+         QStringLiteral("Необходимо ввести корректный E-Mail, на который будет отправлен счет!")},
+        {"a.b", "ЛС-42",
+         QStringLiteral("Необходимо ввести корректный E-Mail, на который будет отправлен счет!")},
         {"a@b.ru", "", QStringLiteral("Необходимо ввести лицевой счет, который будет пополнен!")},
     };
     for (const Case& c : refused) {
@@ -318,9 +332,11 @@ TEST_F(Registry, TopUpChecksAndFailures)
     t.dialog.emailField()->setText("a@b.ru");
     shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/elk/crm-api","close":true})");
     t.get();
-    EXPECT_EQ(env->dialogs.lastText(), QStringLiteral("Сервер честного знака не отвечает или отсутствует интернет"));
+    EXPECT_EQ(env->dialogs.lastText(),
+              QStringLiteral("Сервер честного знака не отвечает или отсутствует интернет"));
     EXPECT_TRUE(t.dialog.isVisible());
-    shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/elk/crm-api","status":503,"body":"{\"error_message\":\"Сервис недоступен\"}"})");
+    shared().stand.fault(
+        R"({"path":"/gismt/api/v3/true-api/elk/crm-api","status":503,"body":"{\"error_message\":\"Сервис недоступен\"}"})");
     t.get();
     EXPECT_EQ(t.lbErr, QStringLiteral("Ошибка (503) Сервис недоступен"));
     EXPECT_FALSE(t.dialog.isVisible());

@@ -1,7 +1,7 @@
 // Documents through the True API envelope and the registries, against the stand over HTTPS:
 // what goes out, what the user is told, and every way the server can fail.
-#include "core/Cp1251.h"
 #include "gismt/DocumentApi.h"
+#include "core/Cp1251.h"
 #include "gismt/DocumentQueries.h"
 #include "support/GisStand.h"
 
@@ -25,11 +25,13 @@ protected:
     static GisStandShared& shared() { return GisStandShared::instance(); }
     std::unique_ptr<GisSessionEnv> makeEnv(int timeoutSec = 90)
     {
-        return std::make_unique<GisSessionEnv>(shared().stand, shared().certFolder, shared().thumbprint, timeoutSec);
+        return std::make_unique<GisSessionEnv>(shared().stand, shared().certFolder, shared().thumbprint,
+                                               timeoutSec);
     }
     static QJsonObject envelopeOf(const QJsonArray& creations)
     {
-        return QJsonDocument::fromJson(creations.last().toObject().value("body").toString().toUtf8()).object();
+        return QJsonDocument::fromJson(creations.last().toObject().value("body").toString().toUtf8())
+            .object();
     }
 };
 
@@ -43,7 +45,8 @@ TEST_F(Documents, CyrillicBodyIsSentSignedInTheEnvelopeAndFollowedUp)
     auto env = makeEnv();
     env->net->log.setEnabled(true);
     const QByteArray body =
-        QStringLiteral("{\"participant_inn\":\"7700000000\",\"comment\":\"Ввод в оборот — партия №1\"}").toUtf8();
+        QStringLiteral("{\"participant_inn\":\"7700000000\",\"comment\":\"Ввод в оборот — партия №1\"}")
+            .toUtf8();
     const QDateTime before = env->clock.now();
 
     const CreatedDocument r = CreateDocTrueApi(*env->session, body, QStringLiteral("LP_INTRODUCE_GOODS"));
@@ -57,8 +60,8 @@ TEST_F(Documents, CyrillicBodyIsSentSignedInTheEnvelopeAndFollowedUp)
     EXPECT_EQ(env->dialogs.messages[0].text,
               QStringLiteral("Документ Ввод в оборот. Производство РФ № ") + r.id +
                   QStringLiteral(" успешно создан в системе\r\nВы хотите узнать результат его обработки?"));
-    EXPECT_EQ(env->dialogs.messages[1].text,
-              QStringLiteral("Документ Ввод в оборот. Производство РФ № ") + r.id + QStringLiteral(" успешно обработан"));
+    EXPECT_EQ(env->dialogs.messages[1].text, QStringLiteral("Документ Ввод в оборот. Производство РФ № ") +
+                                                 r.id + QStringLiteral(" успешно обработан"));
 
     const QJsonArray created = env->requests(kCreatePath);
     ASSERT_EQ(created.size(), 1);
@@ -94,7 +97,8 @@ TEST_F(Documents, ProcessingStatusOtherThanCheckedOkListsTheErrors)
     ASSERT_TRUE(r.created());
     EXPECT_EQ(r.docStatus, "CHECKED_NOT_OK");
     const QString text = env->dialogs.lastText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Статус обработки документа Ошибка при проверке\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Статус обработки документа Ошибка при проверке\r\n")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Документ не соответствует формату JSON")));
     EXPECT_TRUE(text.endsWith("\r\n"));
 
@@ -125,7 +129,8 @@ TEST_F(Documents, SignatureFromAnUntrustedCaIsRefused)
     EXPECT_EQ(r.outcome, CreatedDocument::Outcome::Refused);
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(env.dialogs.lastText().startsWith(
-        QStringLiteral("Ошибка создания документа Ввод в оборот. Производство РФ (400) Описание:  \r\nОшибка при проверке подписи")))
+        QStringLiteral("Ошибка создания документа Ввод в оборот. Производство РФ (400) Описание:  \r\nОшибка "
+                       "при проверке подписи")))
         << env.dialogs.lastText().toStdString();
 }
 
@@ -169,7 +174,8 @@ TEST_F(Documents, ServerFaultsEndInTheirMessages)
          QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")},
         {"follow-up 500 with error_message", kInfoPath,
          R"({"status":500,"body":"{\"error_message\":\"Документ не найден\"}"})",
-         QStringLiteral("Не удалось получить результат обработки документа. Ошибка (500) Документ не найден")},
+         QStringLiteral(
+             "Не удалось получить результат обработки документа. Ошибка (500) Документ не найден")},
         {"follow-up 500 without error_message", kInfoPath, R"({"status":500,"body":"oops"})",
          QStringLiteral("Не удалось получить результат обработки документа. Ошибка (500) ")},
         {"follow-up 200 not JSON", kInfoPath, R"({"status":200,"body":"<html></html>"})",
@@ -205,7 +211,8 @@ TEST_F(Documents, DocumentRegistryFiltersByKindAndWholeDays)
                                    {"receiverName", "ООО \"Лютик\""}},
                        QJsonObject{{"inn", testutil::kParticipantInn},
                                    {"number", "SHIP-1"},
-                                   {"docDate", QDateTime(today.addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODate)},
+                                   {"docDate",
+                                    QDateTime(today.addDays(-1), QTime(12, 0)).toUTC().toString(Qt::ISODate)},
                                    {"type", "LP_SHIP_GOODS"},
                                    {"status", "WAIT_ACCEPTANCE"}},
                        QJsonObject{{"inn", "7800000000"}, // someone else's
@@ -220,12 +227,16 @@ TEST_F(Documents, DocumentRegistryFiltersByKindAndWholeDays)
     ASSERT_EQ(page.result, RegistryPage::Result::Rows) << page.messages.join('|').toStdString();
     ASSERT_EQ(page.rows.size(), 1);
     EXPECT_EQ(page.rows[0], (QStringList{"1", "IN-1", lateToday.toString("dd.MM.yyyy  hh:mm"),
-                                         QStringLiteral("Ввод в оборот. Производство РФ (xml)"), QStringLiteral("Обработан"),
-                                         QStringLiteral("ООО \"Ромашка\""), QStringLiteral("ООО \"Лютик\"")}));
-    const QString target = env->requests("/gismt/api/v4/true-api/doc/list").last().toObject().value("target").toString();
-    EXPECT_TRUE(target.contains(QStringLiteral("&dateTo=") + today.toString("yyyy-MM-dd") + "T23:59:59.999Z&"));
-    EXPECT_TRUE(target.endsWith(QStringLiteral("&pg=tobacco&documentType=LP_INTRODUCE_GOODS"
-                                               "&documentType=LP_INTRODUCE_GOODS_XML&documentType=LP_INTRODUCE_GOODS_CSV")));
+                                         QStringLiteral("Ввод в оборот. Производство РФ (xml)"),
+                                         QStringLiteral("Обработан"), QStringLiteral("ООО \"Ромашка\""),
+                                         QStringLiteral("ООО \"Лютик\"")}));
+    const QString target =
+        env->requests("/gismt/api/v4/true-api/doc/list").last().toObject().value("target").toString();
+    EXPECT_TRUE(
+        target.contains(QStringLiteral("&dateTo=") + today.toString("yyyy-MM-dd") + "T23:59:59.999Z&"));
+    EXPECT_TRUE(target.endsWith(
+        QStringLiteral("&pg=tobacco&documentType=LP_INTRODUCE_GOODS"
+                       "&documentType=LP_INTRODUCE_GOODS_XML&documentType=LP_INTRODUCE_GOODS_CSV")));
 
     // Every kind, newest first.
     a = requestDocumentList(*env->session, today.addDays(-3), today, 0);
@@ -238,23 +249,26 @@ TEST_F(Documents, DocumentRegistryFiltersByKindAndWholeDays)
     const QDate old(2020, 1, 1);
     page = readDocumentList(requestDocumentList(*env->session, old, old, 0), old, old);
     EXPECT_EQ(page.result, RegistryPage::Result::Empty);
-    EXPECT_EQ(page.messages, QStringList{QStringLiteral("Документов за период c 01.01.2020 по 01.01.2020 не найдено")});
+    EXPECT_EQ(page.messages,
+              QStringList{QStringLiteral("Документов за период c 01.01.2020 по 01.01.2020 не найдено")});
 }
 
 TEST_F(Documents, ReceiptPagesFollowTheTokenAndStopAtTheCurrentUtcTime)
 {
     auto env = makeEnv();
     const QDate today = env->clock.now().date();
-    env->control("/control/receipts", {{"inn", testutil::kParticipantInn},
-                                       {"count", 2500},
-                                       {"start", QDateTime(today.addDays(-1), QTime(8, 0)).toUTC().toString(Qt::ISODate)}});
+    env->control("/control/receipts",
+                 {{"inn", testutil::kParticipantInn},
+                  {"count", 2500},
+                  {"start", QDateTime(today.addDays(-1), QTime(8, 0)).toUTC().toString(Qt::ISODate)}});
     int offset = 0;
     QString token;
     QList<QStringList> rows;
     int pages = 0;
     do {
-        const RegistryPage page = readReceiptPage(requestReceiptPage(*env->session, today.addDays(-2), today, 1, token),
-                                                  offset + 1, today.addDays(-2), today);
+        const RegistryPage page =
+            readReceiptPage(requestReceiptPage(*env->session, today.addDays(-2), today, 1, token), offset + 1,
+                            today.addDays(-2), today);
         ASSERT_EQ(page.result, RegistryPage::Result::Rows);
         rows += page.rows;
         token = page.nextPageToken;
@@ -269,26 +283,33 @@ TEST_F(Documents, ReceiptPagesFollowTheTokenAndStopAtTheCurrentUtcTime)
 
     const QJsonArray searches = env->requests("/gismt/api/v3/true-api/receipt/search");
     ASSERT_EQ(searches.size(), 3);
-    const QJsonObject first = QJsonDocument::fromJson(searches[0].toObject().value("body").toString().toUtf8()).object();
-    const QString to = first.value("filter").toObject().value("sourceDocDate").toObject().value("to").toString();
-    EXPECT_EQ(to, today.toString("yyyy-MM-dd") + "T" + env->clock.now().toUTC().time().toString("hh:mm:ss.zzz") + "Z");
+    const QJsonObject first =
+        QJsonDocument::fromJson(searches[0].toObject().value("body").toString().toUtf8()).object();
+    const QString to =
+        first.value("filter").toObject().value("sourceDocDate").toObject().value("to").toString();
+    EXPECT_EQ(to, today.toString("yyyy-MM-dd") + "T" +
+                      env->clock.now().toUTC().time().toString("hh:mm:ss.zzz") + "Z");
     EXPECT_FALSE(first.value("pagination").toObject().contains("pageToken"));
-    const QJsonObject second = QJsonDocument::fromJson(searches[1].toObject().value("body").toString().toUtf8()).object();
+    const QJsonObject second =
+        QJsonDocument::fromJson(searches[1].toObject().value("body").toString().toUtf8()).object();
     EXPECT_FALSE(second.value("pagination").toObject().value("pageToken").toString().isEmpty());
 
     // Returns only (kind 29): none in the stand.
-    const RegistryPage none = readReceiptPage(requestReceiptPage(*env->session, today, today, 29, {}), 1, today, today);
+    const RegistryPage none =
+        readReceiptPage(requestReceiptPage(*env->session, today, today, 29, {}), 1, today, today);
     EXPECT_EQ(none.result, RegistryPage::Result::Empty);
     EXPECT_EQ(none.messages[0], QStringLiteral(" Кассовых чеков c ") + today.toString("dd.MM.yyyy") +
-                                    QStringLiteral(" по ") + today.toString("dd.MM.yyyy") + QStringLiteral(" не найдено"));
+                                    QStringLiteral(" по ") + today.toString("dd.MM.yyyy") +
+                                    QStringLiteral(" не найдено"));
 }
 
 TEST_F(Documents, RegistryFailuresGiveTheirMessages)
 {
     auto env = makeEnv(1);
     const QDate d(2026, 1, 10);
-    shared().stand.fault(R"({"path":"/gismt/api/v4/true-api/doc/list","status":500,)"
-                         R"("body":"{\"error_message\":\"Сбой\",\"errors\":[{\"message\":\"Сбой базы\"}]}"})");
+    shared().stand.fault(
+        R"({"path":"/gismt/api/v4/true-api/doc/list","status":500,)"
+        R"("body":"{\"error_message\":\"Сбой\",\"errors\":[{\"message\":\"Сбой базы\"}]}"})");
     RegistryPage page = readDocumentList(requestDocumentList(*env->session, d, d, 0), d, d);
     EXPECT_EQ(page.result, RegistryPage::Result::Failed);
     EXPECT_EQ(page.messages, (QStringList{QStringLiteral("Ошибка получения журнала документов (500):  Сбой"),
@@ -299,7 +320,8 @@ TEST_F(Documents, RegistryFailuresGiveTheirMessages)
     shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/receipt/search","delayMs":8000})");
     page = readReceiptPage(requestReceiptPage(*env->session, d, d, 1, {}), 1, d, d);
     EXPECT_EQ(page.result, RegistryPage::Result::NoAnswer);
-    EXPECT_EQ(page.messages, QStringList{QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет")});
+    EXPECT_EQ(page.messages,
+              QStringList{QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет")});
     shared().stand.fault(R"({"path":"/gismt/api/v3/true-api/receipt/search","status":500,"body":"{}"})");
     page = readReceiptPage(requestReceiptPage(*env->session, d, d, 1, {}), 1, d, d);
     EXPECT_EQ(page.messages, QStringList{QStringLiteral("Ошибка (500):  ")});
@@ -308,14 +330,17 @@ TEST_F(Documents, RegistryFailuresGiveTheirMessages)
 TEST_F(Documents, BalanceAndTopUp)
 {
     auto env = makeEnv();
-    env->control("/control/balance",
-                 {{"inn", testutil::kParticipantInn}, {"productGroupId", 3}, {"balance", 12345}, {"contractId", "ЛС-42"}});
+    env->control("/control/balance", {{"inn", testutil::kParticipantInn},
+                                      {"productGroupId", 3},
+                                      {"balance", 12345},
+                                      {"contractId", "ЛС-42"}});
     Balance b = readBalance(requestBalance(*env->session));
     ASSERT_EQ(b.result, Balance::Result::Read) << b.error.toStdString();
     EXPECT_EQ(b.contractId, QStringLiteral("ЛС-42"));
     EXPECT_EQ(b.text, QStringLiteral("Баланс: 123.45 руб."));
     EXPECT_TRUE(b.positive);
-    const QJsonObject req = env->requests("/gismt/api/v3/true-api/elk/product-groups/balance").last().toObject();
+    const QJsonObject req =
+        env->requests("/gismt/api/v3/true-api/elk/product-groups/balance").last().toObject();
     EXPECT_TRUE(req.value("target").toString().endsWith("?productGroupId=3"));
     bool close = false;
     for (const QJsonValue& h : req.value("headers").toArray())
@@ -331,8 +356,13 @@ TEST_F(Documents, BalanceAndTopUp)
 
     const ApiResult ok = requestTopUp(*env->session, topUpBody("ЛС-42", "buh@example.ru", "1500,50"));
     EXPECT_EQ(ok.status, 200);
-    EXPECT_EQ(env->requests("/gismt/api/v3/true-api/elk/crm-api/prequests").last().toObject().value("body").toString(),
-              QStringLiteral("{\"contractId\":\"ЛС-42\",\"sendto\":\"buh@example.ru\",\"amount\":\"1500.50\"}"));
+    EXPECT_EQ(
+        env->requests("/gismt/api/v3/true-api/elk/crm-api/prequests")
+            .last()
+            .toObject()
+            .value("body")
+            .toString(),
+        QStringLiteral("{\"contractId\":\"ЛС-42\",\"sendto\":\"buh@example.ru\",\"amount\":\"1500.50\"}"));
 
     // Without a valid token.
     env->session->holdToken("stale", false);

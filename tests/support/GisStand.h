@@ -33,8 +33,8 @@ inline QString makeSigningCertificates(const QString& folder, const QString& caF
 {
     QDir().mkpath(folder);
     const testcert::Cert ca = testcert::make({{"CN", QStringLiteral("Тестовый УЦ")}}, -1, 365, nullptr, true);
-    const testcert::Cert participant =
-        testcert::make({{"CN", QStringLiteral("ООО \"Ромашка\"")}, {"1.2.643.100.4", kParticipantInn}}, -1, 365, &ca);
+    const testcert::Cert participant = testcert::make(
+        {{"CN", QStringLiteral("ООО \"Ромашка\"")}, {"1.2.643.100.4", kParticipantInn}}, -1, 365, &ca);
     writeAll(caFile, testcert::certPem(ca));
     writeAll(QDir(folder).filePath("ca.crt"), testcert::certPem(ca));
     writeAll(QDir(folder).filePath("participant.crt"), testcert::certPem(participant));
@@ -82,7 +82,8 @@ struct GisSessionEnv
         ini.writeString(QStringLiteral("CRPT"), QStringLiteral("TG"), group);
         ini.writeString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"), thumbprint);
         net = std::make_unique<gismt::Network>(
-            paths, clock, std::make_unique<gismt::FileSecretStore>(dir.filePath(QStringLiteral("secrets/s.json"))));
+            paths, clock,
+            std::make_unique<gismt::FileSecretStore>(dir.filePath(QStringLiteral("secrets/s.json"))));
         certificates = std::make_unique<CertificateStore>(certFolder, dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *certificates, dialogs, clock);
         session->holdToken(token(), false);
@@ -90,8 +91,9 @@ struct GisSessionEnv
 
     QString token()
     {
-        const gismt::ApiResult r = stand.control(QStringLiteral("POST"), QStringLiteral("/control/token"),
-                                                 QStringLiteral("{\"inn\":\"%1\"}").arg(kParticipantInn).toUtf8());
+        const gismt::ApiResult r =
+            stand.control(QStringLiteral("POST"), QStringLiteral("/control/token"),
+                          QStringLiteral("{\"inn\":\"%1\"}").arg(kParticipantInn).toUtf8());
         return QJsonDocument::fromJson(r.body.toUtf8()).object().value(QStringLiteral("token")).toString();
     }
     void control(const QString& path, const QJsonObject& body)

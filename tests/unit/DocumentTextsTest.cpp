@@ -67,13 +67,15 @@ TEST(DocumentTexts, RegistryKinds)
         EXPECT_EQ(isReceiptKind(kind), kind == 1 || kind == 28 || kind == 29) << kind;
     EXPECT_TRUE(kindDocumentTypes(0).isEmpty());
     EXPECT_TRUE(kindDocumentTypes(1).isEmpty());
-    EXPECT_EQ(kindDocumentTypes(2), (QStringList{"OST_DESCRIPTION", "OST_DESCRIPTION_XML", "OST_DESCRIPTION_CSV"}));
+    EXPECT_EQ(kindDocumentTypes(2),
+              (QStringList{"OST_DESCRIPTION", "OST_DESCRIPTION_XML", "OST_DESCRIPTION_CSV"}));
     EXPECT_EQ(kindDocumentTypes(11).first(), "AGGREGATION_DOCUMENT");
     EXPECT_EQ(kindDocumentTypes(27).first(), "ATK_DISAGGREGATION");
     EXPECT_TRUE(kindDocumentTypes(28).isEmpty());
 
     EXPECT_EQ(docListUrl("https://h", QDate(2026, 1, 2), QDate(2026, 1, 31), "otp", 2),
-              "https://h/api/v4/true-api/doc/list?limit=1000&dateFrom=2026-01-02T00:00:00.001Z&dateTo=2026-01-31T23:59:59.999Z"
+              "https://h/api/v4/true-api/doc/"
+              "list?limit=1000&dateFrom=2026-01-02T00:00:00.001Z&dateTo=2026-01-31T23:59:59.999Z"
               "&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=otp&documentType=OST_DESCRIPTION"
               "&documentType=OST_DESCRIPTION_XML&documentType=OST_DESCRIPTION_CSV");
 }
@@ -84,12 +86,14 @@ TEST(DocumentTexts, ReceiptSearchEndsNowOnlyWhenThePeriodEndsToday)
     EXPECT_EQ(receiptPeriodEnd(QDate(2026, 1, 15), now), "2026-01-15T11:07:09.045Z");
     EXPECT_EQ(receiptPeriodEnd(QDate(2026, 1, 14), now), "2026-01-14T23:59:59.999Z");
     EXPECT_EQ(receiptSearchBody(QDate(2026, 1, 1), QDate(2026, 1, 14), now, "tobacco", 28, "tok\"1"),
-              "{\"filter\":{\"sourceDocDate\":{\"from\":\"2026-01-01T00:00:00.001Z\",\"to\":\"2026-01-14T23:59:59.999Z\"},"
+              "{\"filter\":{\"sourceDocDate\":{\"from\":\"2026-01-01T00:00:00.001Z\",\"to\":\"2026-01-14T23:"
+              "59:59.999Z\"},"
               "\"details\":{\"productGroups\":[\"tobacco\"],\"receiptTypes\":[\"RECEIPT\"]}},"
               "\"pagination\":{\"perPage\":1000,\"pageToken\":\"tok\\\"1\"}}");
     EXPECT_TRUE(receiptSearchBody(QDate(2026, 1, 1), QDate(2026, 1, 1), now, "ncp", 29, {})
                     .contains("\"receiptTypes\":[\"RECEIPT_RETURN\"]}},\"pagination\":{\"perPage\":1000}}"));
-    EXPECT_FALSE(receiptSearchBody(QDate(2026, 1, 1), QDate(2026, 1, 1), now, "ncp", 1, {}).contains("receiptTypes"));
+    EXPECT_FALSE(
+        receiptSearchBody(QDate(2026, 1, 1), QDate(2026, 1, 1), now, "ncp", 1, {}).contains("receiptTypes"));
 }
 
 TEST(DocumentTexts, ReadingRegistryAnswers)
@@ -98,30 +102,40 @@ TEST(DocumentTexts, ReadingRegistryAnswers)
     EXPECT_EQ(registryDateTime("not a date"), QStringLiteral("Не известно"));
     const QDateTime t(QDate(2026, 1, 15), QTime(9, 30), QTimeZone::utc());
     EXPECT_EQ(registryDateTime("2026-01-15T09:30:00.000Z"), t.toLocalTime().toString("dd.MM.yyyy  hh:mm"));
-    EXPECT_EQ(registryDateTime(QString::number(t.toMSecsSinceEpoch())), t.toLocalTime().toString("dd.MM.yyyy  hh:mm"));
+    EXPECT_EQ(registryDateTime(QString::number(t.toMSecsSinceEpoch())),
+              t.toLocalTime().toString("dd.MM.yyyy  hh:mm"));
 
     RegistryPage p = readDocumentList({200, "{\"results\":{}}", {}}, d, d);
     EXPECT_EQ(p.result, RegistryPage::Result::Unreadable);
     p = readDocumentList({200, "[]", {}}, d, d);
     EXPECT_EQ(p.result, RegistryPage::Result::Unreadable);
-    p = readDocumentList({200, "{\"results\":[{\"number\":\"N\",\"docDate\":\"bad\",\"type\":\"X\",\"status\":\"ACCEPTED\"}]}", {}},
-                         d, d);
+    p = readDocumentList(
+        {200,
+         "{\"results\":[{\"number\":\"N\",\"docDate\":\"bad\",\"type\":\"X\",\"status\":\"ACCEPTED\"}]}",
+         {}},
+        d, d);
     ASSERT_EQ(p.rows.size(), 1);
-    EXPECT_EQ(p.rows[0], (QStringList{"1", "N", QStringLiteral("Не известно"), "X", QStringLiteral("Принят"), "", ""}));
+    EXPECT_EQ(p.rows[0],
+              (QStringList{"1", "N", QStringLiteral("Не известно"), "X", QStringLiteral("Принят"), "", ""}));
     // The errors array is shown apart only when it says something else.
-    p = readDocumentList({400, "{\"error_message\":\"E\",\"errors\":[{\"message\":\"A\"},{\"message\":\"B\"}]}", {}}, d, d);
-    EXPECT_EQ(p.messages, (QStringList{QStringLiteral("Ошибка получения журнала документов (400):  E"), "A\r\nB\r\n"}));
+    p = readDocumentList(
+        {400, "{\"error_message\":\"E\",\"errors\":[{\"message\":\"A\"},{\"message\":\"B\"}]}", {}}, d, d);
+    EXPECT_EQ(p.messages,
+              (QStringList{QStringLiteral("Ошибка получения журнала документов (400):  E"), "A\r\nB\r\n"}));
 
-    p = readReceiptPage({200,
-                         "{\"results\":[{\"status\":\"CHECKED_OK\",\"details\":{\"did\":\"R1\",\"receiptType\":\"RECEIPT_RETURN\","
-                         "\"documentNumber\":17,\"fiscalDriveNumber\":\"FN\",\"productGroups\":[\"tobacco\",\"ncp\"]}}],"
-                         "\"nextPageToken\":\"T2\"}",
-                         {}},
-                        1001, d, d);
+    p = readReceiptPage(
+        {200,
+         "{\"results\":[{\"status\":\"CHECKED_OK\",\"details\":{\"did\":\"R1\",\"receiptType\":\"RECEIPT_"
+         "RETURN\","
+         "\"documentNumber\":17,\"fiscalDriveNumber\":\"FN\",\"productGroups\":[\"tobacco\",\"ncp\"]}}],"
+         "\"nextPageToken\":\"T2\"}",
+         {}},
+        1001, d, d);
     ASSERT_EQ(p.rows.size(), 1);
     EXPECT_EQ(p.nextPageToken, "T2");
-    EXPECT_EQ(p.rows[0], (QStringList{"1001", "R1", QStringLiteral("Не известно"), QStringLiteral("Возврат в оборот (ОФД)"),
-                                      "17", "FN", QStringLiteral("Обработан"), "tobacco, ncp"}));
+    EXPECT_EQ(p.rows[0], (QStringList{"1001", "R1", QStringLiteral("Не известно"),
+                                      QStringLiteral("Возврат в оборот (ОФД)"), "17", "FN",
+                                      QStringLiteral("Обработан"), "tobacco, ncp"}));
 }
 
 TEST(DocumentTexts, BalanceInRoubles)
@@ -142,7 +156,8 @@ TEST(DocumentTexts, BalanceInRoubles)
     b = readBalance({200, "oops", {}});
     EXPECT_EQ(b.result, Balance::Result::Failed);
     EXPECT_EQ(b.error, QStringLiteral(" Не удалось разобрать ответ от сервера "));
-    EXPECT_EQ(readBalance({}).error, QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет"));
+    EXPECT_EQ(readBalance({}).error,
+              QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет"));
     EXPECT_EQ(readBalance({500, "<html>", {}}).error, QStringLiteral("Ошибка (500) "));
     EXPECT_EQ(numericProductGroup("tobacco"), 3);
     EXPECT_EQ(numericProductGroup("otp"), 12);
@@ -151,6 +166,8 @@ TEST(DocumentTexts, BalanceInRoubles)
 
 TEST(DocumentTexts, TopUpBodyAsTyped)
 {
-    EXPECT_EQ(topUpBody("123", "a@b.ru", "1500,50"), "{\"contractId\":\"123\",\"sendto\":\"a@b.ru\",\"amount\":\"1500.50\"}");
-    EXPECT_EQ(topUpBody("1\"2", "a@b.ru", "120.00"), "{\"contractId\":\"1\\\"2\",\"sendto\":\"a@b.ru\",\"amount\":\"120.00\"}");
+    EXPECT_EQ(topUpBody("123", "a@b.ru", "1500,50"),
+              "{\"contractId\":\"123\",\"sendto\":\"a@b.ru\",\"amount\":\"1500.50\"}");
+    EXPECT_EQ(topUpBody("1\"2", "a@b.ru", "120.00"),
+              "{\"contractId\":\"1\\\"2\",\"sendto\":\"a@b.ru\",\"amount\":\"120.00\"}");
 }

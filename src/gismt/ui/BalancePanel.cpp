@@ -65,8 +65,9 @@ void installBalance(TSUZ_Form& form)
     QObject::connect(sbBalans, &QPushButton::clicked, f, [f] { requestBalanceInto(*f); });
     form.balanceRequested = [f] { requestBalanceInto(*f); };
     QObject::connect(topUp, &QPushButton::clicked, f, [f, account] {
-        TfrmSchet dialog(f->session(), [account] { return account->text(); },
-                         [f](const QString& text) { f->setError(text); }, f);
+        TfrmSchet dialog(
+            f->session(), [account] { return account->text(); },
+            [f](const QString& text) { f->setError(text); }, f);
         dialog.exec();
     });
 }

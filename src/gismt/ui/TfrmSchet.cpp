@@ -86,7 +86,8 @@ bool TfrmSchet::eventFilter(QObject* watched, QEvent* e)
 void TfrmSchet::normaliseAmount()
 {
     bool ok = false;
-    const double v = QString(edSumma->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+    const double v =
+        QString(edSumma->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
     edSumma->setText(ok ? QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
                         : QStringLiteral("0,00"));
 }
