@@ -2,6 +2,10 @@
 
 #include "app/ui/TMarkirovka.h"
 #include "gismt/GisSession.h"
+#include "gismt/ui/BalancePanel.h"
+#include "gismt/ui/CodeSearchPanel.h"
+#include "gismt/ui/DocumentRegistry.h"
+#include "gismt/ui/ExportsPanel.h"
 #include "gismt/ui/TSUZ_Form.h"
 
 #include <QPointer>
@@ -11,7 +15,10 @@ namespace {
 // Each part of the GIS MT window adds its controls here.
 void installParts(TSUZ_Form& form)
 {
-    (void)form;
+    installDocumentRegistry(form);
+    installCodeSearch(form);
+    installBalance(form);
+    installExports(form);
 }
 
 } // namespace
