@@ -150,6 +150,11 @@ InfoAnswer readInfoAnswer(const QString& body)
     return a;
 }
 
+ApiResult GetInfoCIS(const GisLink& link, const QByteArray& body)
+{
+    return link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/info"), body);
+}
+
 const QStringList kStatusCaptions = {
     "№",
     "КИ (код идентификации)",
@@ -283,8 +288,7 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
         if (!c.isEmpty())
             codes << c;
     }
-    const ApiResult res =
-        link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/info"), codeInfoBody(codes));
+    const ApiResult res = GetInfoCIS(link, codeInfoBody(codes));
     out.status = res.status;
     if (res.status == 0)
         return out;

@@ -55,6 +55,9 @@ struct InfoAnswer
 };
 InfoAnswer readInfoAnswer(const QString& body);
 
+// GetInfoCIS: POST cises/info with a ready JSON array body (the sets flow builds its own).
+ApiResult GetInfoCIS(const GisLink& link, const QByteArray& body);
+
 // The 25 status columns and their captions.
 extern const QStringList kStatusCaptions;
 // Columns 3.. of one result, written into the row (the row gets 25 cells).
