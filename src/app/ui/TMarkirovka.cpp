@@ -7,6 +7,7 @@
 #include "codes/ui/TDelDiapForm.h"
 #include "codes/ui/TSplitFileForm.h"
 #include "fiscal/ui/TCrpt_Form.h"
+#include "gismt/GisSession.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -84,14 +85,7 @@ const QStringList TMarkirovka::kGroupCaptions = {QStringLiteral("ТАБАЧНА�
 
 QString TMarkirovka::groupCode(int index)
 {
-    switch (index) {
-    case 1:
-        return QStringLiteral("otp");
-    case 2:
-        return QStringLiteral("ncp");
-    default:
-        return QStringLiteral("tobacco");
-    }
+    return gismt::GisSession::groupCode(index);
 }
 
 template <class W> W* TMarkirovka::named(W* w, const QString& name)
