@@ -189,3 +189,22 @@ TEST_F(MainCheckTest, ExportTasksTab)
     EXPECT_EQ(dialogs.lastText(), "Выгрузка успешно сохранена в файл " + path);
     EXPECT_TRUE(QFile::exists(path));
 }
+
+TEST_F(MainCheckTest, CodeSearchStopsWhenAsked)
+{
+    generate({{"generate", 2300}});
+    TSUZ_Form form(*session, w->table());
+    installCodeSearch(form);
+    // "ПРЕРВАТЬ" pressed while the first page is shown: the loop ends after that page.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (form.waitShown()) {
+            form.findChild<QPushButton*>("btnStop")->click();
+            poll.stop();
+        }
+    });
+    poll.start(0);
+    form.findChild<QPushButton*>("btnSearchCodes")->click();
+    EXPECT_EQ(w->table().rowCount(), 1000);
+    EXPECT_FALSE(form.waitShown());
+}
