@@ -142,6 +142,16 @@ void TInfoKM::setDataMatrix(const QString& data)
     Image1->setPixmap(s.image.isNull() ? QPixmap() : QPixmap::fromImage(barcode::scaled(s.image, 4, 1)));
 }
 
+void TInfoKM::showScanned(const gismt::ScannedInfo& info)
+{
+    setWindowTitle(QStringLiteral("Информация о коде маркировки в ГИС МТ и ГС1"));
+    clearText();
+    addLines(info.lines);
+    if (!info.ean.isEmpty())
+        setEan(info.ean);
+    showInfo();
+}
+
 void TInfoKM::showInfo()
 {
     if (showModal)

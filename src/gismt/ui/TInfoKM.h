@@ -27,6 +27,9 @@ public:
     void setDataMatrix(const QString& data);
     QString dataMatrix() const { return m_data; }
 
+    // The scanned-code information (InfoOneCIS) in place of what the window held.
+    void showScanned(const gismt::ScannedInfo& info);
+
     // Shows the window modally; tests replace it.
     std::function<void(TInfoKM&)> showModal;
     void showInfo();
