@@ -2,6 +2,7 @@
 #include "app/ui/TMarkirovka.h"
 
 #include "gismt/CodeInfo.h"
+#include "gismt/DocumentApi.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TInfoKM.h"
 #include "platform/Dialogs.h"
@@ -125,7 +126,7 @@ void TMarkirovka::btnInfoOneKMClick()
         return;
     const gismt::GisLink link = gismt::GisLink::of(*m_gis);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::SingleInfo info = gismt::InfoOneKM(link, code, m_dialogs);
+    const gismt::SingleInfo info = gismt::InfoOneKM(link, code, m_dialogs, gismt::TypeDocument);
     QApplication::restoreOverrideCursor();
     if (!info.shown)
         return;
