@@ -218,6 +218,17 @@ TEST_F(Registry, BalanceShowsRoublesWhenTheSuzTabOpens)
     EXPECT_EQ(child<QLabel>("lbLS")->text(), QStringLiteral("ЛС-42"));
     EXPECT_FALSE(form->balancePanel()->isHidden());
 
+    // "Пополнить" opens the top-up window modally with the account shown.
+    QString account;
+    QTimer::singleShot(0, form.get(), [&account] {
+        if (auto* d = qobject_cast<TfrmSchet*>(QApplication::activeModalWidget())) {
+            account = d->accountField()->text();
+            d->reject();
+        }
+    });
+    child<QPushButton>("btnPopolnit")->click();
+    EXPECT_EQ(account, QStringLiteral("ЛС-42"));
+
     shared().stand.fault(
         R"({"path":"/gismt/api/v3/true-api/elk","status":500,"body":"{\"error_message\":\"Сбой\"}"})");
     child<QPushButton>("sbBalans")->click();

@@ -40,6 +40,25 @@ public:
 
 const QString kExportHint = QStringLiteral("Сохранить в формате Excel");
 
+// Shows the messages of a registry answer with the normal cursor, even in the middle of
+// paged reading.
+void showMessages(Dialogs& d, const gismt::RegistryPage& page)
+{
+    int lifted = 0;
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
+        ++lifted;
+    }
+    for (const QString& m : page.messages) {
+        if (page.result == gismt::RegistryPage::Result::Empty)
+            d.info(m);
+        else
+            d.error(m);
+    }
+    while (lifted-- > 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
 } // namespace
 
 DocumentRegistry::DocumentRegistry(TSUZ_Form& form) : QObject(&form), m_form(form)
@@ -114,13 +133,7 @@ void DocumentRegistry::readDocuments(int kind)
         page = gismt::readDocumentList(answer, dtDokN->date(), dtDokE->date());
     }
     if (page.result != gismt::RegistryPage::Result::Rows) {
-        Dialogs& d = m_form.session().dialogs();
-        for (const QString& m : page.messages) {
-            if (page.result == gismt::RegistryPage::Result::Empty)
-                d.info(m);
-            else
-                d.error(m);
-        }
+        showMessages(m_form.session().dialogs(), page);
         return;
     }
     ResultGrid* grid = m_form.sgZakaz();
@@ -166,13 +179,7 @@ QString DocumentRegistry::SearchReceipts(int offset, const QString& pageToken)
         gismt::requestReceiptPage(m_form.session(), from, to, m_receiptKind, pageToken);
     const gismt::RegistryPage page = gismt::readReceiptPage(answer, offset + 1, from, to);
     if (page.result != gismt::RegistryPage::Result::Rows) {
-        Dialogs& d = m_form.session().dialogs();
-        for (const QString& m : page.messages) {
-            if (page.result == gismt::RegistryPage::Result::Empty)
-                d.info(m);
-            else
-                d.error(m);
-        }
+        showMessages(m_form.session().dialogs(), page);
         return {};
     }
     ResultGrid* grid = m_form.sgZakaz();
