@@ -397,7 +397,11 @@ void registerCodes(Stand& stand)
                     refuse(res, QStringLiteral("Задание не найдено"), 404);
                     return;
                 }
-                replyText(res, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), "application/zip");
+                // An empty archive whose comment holds bytes that are not UTF-8: the client
+                // must save them as they came.
+                replyText(res,
+                          QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') + QByteArray("\x04\x00\xff\xfe\x80\x81", 6),
+                          "application/zip");
             });
 
     // National Catalogue product cards.

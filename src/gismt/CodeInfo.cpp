@@ -87,9 +87,6 @@ ApiResult GisLink::post(const QString& url, const QByteArray& body, int keepAliv
     c.method = QStringLiteral("POST");
     c.url = url;
     c.headers = QStringList{bearer};
-    // A POST without a body still says so: some servers wait for one otherwise.
-    if (body.isEmpty())
-        c.headers << QStringLiteral("Content-Length: 0");
     c.body = body;
     c.keepAlive = keepAlive;
     return transport->ApiRequest(c);

@@ -87,6 +87,9 @@ QStringList CurlTransport::transportHeaders(const ApiCall& call)
     if (!call.body.isEmpty()) {
         lines << QStringLiteral("Content-Type: ") + call.contentType;
         lines << QStringLiteral("Content-Length: ") + QString::number(call.body.size());
+    } else if (call.method != QLatin1String("GET")) {
+        // A POST without a body still says so: a server may otherwise wait for one.
+        lines << QStringLiteral("Content-Length: 0");
     }
     if (call.keepAlive == kConnectionClose) {
         lines << QStringLiteral("Connection: close");
@@ -183,6 +186,7 @@ ApiResult CurlTransport::exchange(const ApiCall& call)
     ApiResult r;
     r.status = int(status);
     r.body = QString::fromUtf8(ex.body);
+    r.raw = ex.body;
     for (const QByteArray& l : ex.headerLines)
         r.headers += QString::fromUtf8(l) + QStringLiteral("\r\n");
     return r;

@@ -12,7 +12,7 @@ class ScriptedTransport final : public Transport
 public:
     void queue(int status, const QString& body, const QString& headers = {})
     {
-        m_answers.append(ApiResult{status, body, headers});
+        m_answers.append(ApiResult{status, body, headers, {}});
     }
     void queueNoAnswer() { m_answers.append(ApiResult{}); }
 

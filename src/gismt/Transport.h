@@ -50,7 +50,9 @@ struct ApiResult
     int status = 0;  // 0: no answer (no connection, TLS failure, time-out, broken answer)
     QString body;    // decoded from UTF-8; empty when status is 0
     QString headers; // response header lines, each followed by CR LF
+    QByteArray raw;  // the body as it came (archives and other binary answers)
     bool answered() const { return status != 0; }
+    QByteArray bytes() const { return raw.isEmpty() ? body.toUtf8() : raw; }
 };
 
 // The single network operation of the program. ApiRequest never throws; it writes the request

@@ -24,8 +24,9 @@ TEST_F(MainWindowTest, Layout5FetchesProductNamesBeforeThePreview)
     static QTemporaryDir standDir;
     static const testutil::TestCerts certs = testutil::makeTestCerts(standDir.filePath("tls"));
     static testutil::StandProcess stand;
-    if (!stand.running())
+    if (!stand.running()) {
         ASSERT_TRUE(stand.start(certs, {}, {certs.caCert}));
+    }
     stand.control("POST", "/control/codes/clear", "{}");
     ASSERT_TRUE(stand.writeHosts(paths().iniFile()));
     const gismt::ApiResult made = stand.control(

@@ -187,7 +187,11 @@ TEST_F(MainCheckTest, ExportTasksTab)
     form.findChild<QPushButton*>("sbGetTask")->click();
     const QString path = QDir(dir.path()).filePath("Task_" + id + ".zip");
     EXPECT_EQ(dialogs.lastText(), "Выгрузка успешно сохранена в файл " + path);
-    EXPECT_TRUE(QFile::exists(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') +
+                                   QByteArray("\x04\x00\xff\xfe\x80\x81", 6))
+        << "the archive is saved byte for byte";
 }
 
 TEST_F(MainCheckTest, CodeSearchStopsWhenAsked)

@@ -80,7 +80,7 @@ TEST(Transport, SendsExactlyTheHeaderLinesOfEachCallKind)
         {makeCall("POST", rec.origin() + "/api/v3/true-api/cises/history?cis=01%2D1",
                   {"Accept:application/zip"}, {}, 120),
          "POST /api/v3/true-api/cises/history?cis=01%2D1 HTTP/1.1\r\n" + host +
-             "Connection: keep-alive\r\nKeep-Alive: 120\r\nAccept:application/zip\r\n\r\n"},
+             "Content-Length: 0\r\nConnection: keep-alive\r\nKeep-Alive: 120\r\nAccept:application/zip\r\n\r\n"},
     };
     for (const Case& c : cases) {
         rec.requests.clear();

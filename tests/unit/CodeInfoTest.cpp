@@ -57,7 +57,7 @@ protected:
         const int status = statuses.isEmpty() ? 200 : statuses.takeFirst();
         if (status == 0)
             return {};
-        return ApiResult{status, status == 200 ? echoAnswer(call) : QStringLiteral("{}"), {}};
+        return ApiResult{status, status == 200 ? echoAnswer(call) : QStringLiteral("{}"), {}, {}};
     }
 };
 

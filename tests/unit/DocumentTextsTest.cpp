@@ -105,13 +105,14 @@ TEST(DocumentTexts, ReadingRegistryAnswers)
     EXPECT_EQ(registryDateTime(QString::number(t.toMSecsSinceEpoch())),
               t.toLocalTime().toString("dd.MM.yyyy  hh:mm"));
 
-    RegistryPage p = readDocumentList({200, "{\"results\":{}}", {}}, d, d);
+    RegistryPage p = readDocumentList({200, "{\"results\":{}}", {}, {}}, d, d);
     EXPECT_EQ(p.result, RegistryPage::Result::Unreadable);
-    p = readDocumentList({200, "[]", {}}, d, d);
+    p = readDocumentList({200, "[]", {}, {}}, d, d);
     EXPECT_EQ(p.result, RegistryPage::Result::Unreadable);
     p = readDocumentList(
         {200,
          "{\"results\":[{\"number\":\"N\",\"docDate\":\"bad\",\"type\":\"X\",\"status\":\"ACCEPTED\"}]}",
+         {},
          {}},
         d, d);
     ASSERT_EQ(p.rows.size(), 1);
@@ -119,7 +120,7 @@ TEST(DocumentTexts, ReadingRegistryAnswers)
               (QStringList{"1", "N", QStringLiteral("Не известно"), "X", QStringLiteral("Принят"), "", ""}));
     // The errors array is shown apart only when it says something else.
     p = readDocumentList(
-        {400, "{\"error_message\":\"E\",\"errors\":[{\"message\":\"A\"},{\"message\":\"B\"}]}", {}}, d, d);
+        {400, "{\"error_message\":\"E\",\"errors\":[{\"message\":\"A\"},{\"message\":\"B\"}]}", {}, {}}, d, d);
     EXPECT_EQ(p.messages,
               (QStringList{QStringLiteral("Ошибка получения журнала документов (400):  E"), "A\r\nB\r\n"}));
 
@@ -129,6 +130,7 @@ TEST(DocumentTexts, ReadingRegistryAnswers)
          "RETURN\","
          "\"documentNumber\":17,\"fiscalDriveNumber\":\"FN\",\"productGroups\":[\"tobacco\",\"ncp\"]}}],"
          "\"nextPageToken\":\"T2\"}",
+         {},
          {}},
         1001, d, d);
     ASSERT_EQ(p.rows.size(), 1);
@@ -145,20 +147,20 @@ TEST(DocumentTexts, BalanceInRoubles)
     for (const auto& [kopecks, roubles] : cases)
         EXPECT_EQ(kopecksToRoubles(kopecks), roubles) << kopecks.toStdString();
 
-    Balance b = readBalance({200, "{\"contractId\":\"LS\",\"balance\":12345}", {}});
+    Balance b = readBalance({200, "{\"contractId\":\"LS\",\"balance\":12345}", {}, {}});
     EXPECT_EQ(b.text, QStringLiteral("Баланс: 123.45 руб."));
     EXPECT_TRUE(b.positive);
     for (const char* zero : {"{\"balance\":0}", "{\"balance\":\"0\"}", "{\"balance\":\"\"}", "{}"}) {
-        b = readBalance({200, zero, {}});
+        b = readBalance({200, zero, {}, {}});
         EXPECT_EQ(b.text, QStringLiteral("Баланс: 0,00 руб.")) << zero;
         EXPECT_FALSE(b.positive);
     }
-    b = readBalance({200, "oops", {}});
+    b = readBalance({200, "oops", {}, {}});
     EXPECT_EQ(b.result, Balance::Result::Failed);
     EXPECT_EQ(b.error, QStringLiteral(" Не удалось разобрать ответ от сервера "));
     EXPECT_EQ(readBalance({}).error,
               QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет"));
-    EXPECT_EQ(readBalance({500, "<html>", {}}).error, QStringLiteral("Ошибка (500) "));
+    EXPECT_EQ(readBalance({500, "<html>", {}, {}}).error, QStringLiteral("Ошибка (500) "));
     EXPECT_EQ(numericProductGroup("tobacco"), 3);
     EXPECT_EQ(numericProductGroup("otp"), 12);
     EXPECT_EQ(numericProductGroup("ncp"), 16);

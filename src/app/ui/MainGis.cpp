@@ -80,5 +80,13 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
     };
     form->tokenChanged = [&window](bool have) { window.SetTokenCommands(have); };
     installParts(*form);
+    // Codes found by the search land in the main window's table.
+    if (auto* search = form->findChild<CodeSearchPanel*>())
+        search->codesLoaded = [&window] {
+            window.fitColumns();
+            window.setPrintRangeEnd(window.table().rowCount());
+            window.EnableButton();
+            window.SetTokenCommands(window.haveToken());
+        };
     return form;
 }

@@ -168,7 +168,7 @@ void ExportsPanel::sbGetTaskClick()
         return;
     }
     const QString path = QDir(session.net().paths.programDir()).filePath(name);
-    if (!writeFileAtomically(path, res.body.toUtf8()).ok) {
+    if (!writeFileAtomically(path, res.bytes()).ok) {
         session.dialogs().error(QStringLiteral("Ошибка создания файла"));
         return;
     }
