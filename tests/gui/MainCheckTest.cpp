@@ -141,6 +141,18 @@ TEST_F(MainCheckTest, Gs1CheckAndAggregateList)
     auto* list = find<QComboBox>("cbATK");
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "0104600000000017ABCDEFGHI");
+
+    // Choosing a pack of 18 characters loads its contents into the table.
+    const QString sscc = "146000000000000017";
+    generate({{"codes", QJsonArray{QJsonObject{{"cis", sscc},
+                                               {"packageType", "LEVEL1"},
+                                               {"child", QJsonArray{"0104600000000017AAA", "0104600000000017BBB"}}}}}});
+    w->Clear();
+    list->addItem(sscc);
+    emit list->activated(list->count() - 1);
+    EXPECT_EQ(w->table().cell(0, 1), "0104600000000017AAA");
+    EXPECT_EQ(w->table().cell(1, 1), "0104600000000017BBB");
+    EXPECT_EQ(w->table().rowCount(), 2);
 }
 
 TEST_F(MainCheckTest, CodeSearchReadsEveryPage)

@@ -149,6 +149,7 @@ TEST_F(SignInTest, SetupWithACertificateHoldsTheTokenInTheSecretStoreAndOpensThe
     openGis();
     EXPECT_TRUE(button("btnGetToken")->isVisible());
     EXPECT_FALSE(checkVisible());
+    EXPECT_FALSE(find<QWidget>("btnGetAgregatDok")->isEnabled());
 
     button("btnGetToken")->click();
     EXPECT_EQ(lbErr(), QString());
@@ -157,6 +158,7 @@ TEST_F(SignInTest, SetupWithACertificateHoldsTheTokenInTheSecretStoreAndOpensThe
     EXPECT_FALSE(button("btnGetToken")->isVisible());
     EXPECT_TRUE(checkVisible());
     EXPECT_EQ(find<QWidget>("sbVibitieXML")->width(), 255);
+    EXPECT_TRUE(find<QWidget>("btnGetAgregatDok")->isEnabled()); // "Запросить агрегаты"
     EXPECT_TRUE(form->tabs()->isTabVisible(2)); // ЭДО
 
     // The participant comes from the certificate.

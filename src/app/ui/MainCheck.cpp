@@ -47,20 +47,23 @@ void TMarkirovka::setUpChecks()
     connect(findChild<QAction*>(QStringLiteral("nCheckGs1")), &QAction::triggered, this,
             &TMarkirovka::nCheckGs1Click);
 
-    // The aggregate list of the aggregation page; made here until that page places it.
+    // The aggregate list of the packing page: "Запросить агрегаты" fills it; choosing a pack
+    // of 18 characters loads its contents into the table.
     auto* list = findChild<QComboBox*>(QStringLiteral("cbATK"));
-    if (!list) {
-        list = new QComboBox(this);
-        list->setObjectName(QStringLiteral("cbATK"));
-        list->setToolTip(QStringLiteral("Агрегированный таможенный код"));
-        list->hide();
-    }
     auto* ask = findChild<QPushButton*>(QStringLiteral("btnGetAgregatDok"));
-    if (!ask) {
-        ask = new QPushButton(QStringLiteral("Запросить агрегаты"), this);
-        ask->setObjectName(QStringLiteral("btnGetAgregatDok"));
-        ask->hide();
-    }
+    connect(list, &QComboBox::activated, this, [this, list](int index) {
+        const QString code = list->itemText(index).trimmed();
+        if (!m_gis || code.size() != 18)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString message = gismt::LoadPackageChildren(gismt::GisLink::of(*m_gis), m_table, code);
+        QApplication::restoreOverrideCursor();
+        if (!message.isEmpty())
+            m_dialogs.error(message);
+        fitColumns();
+        setPrintRangeEnd(m_table.rowCount());
+        EnableButton();
+    });
     connect(ask, &QPushButton::clicked, this, &TMarkirovka::btnGetAgregatDokClick);
 }
 

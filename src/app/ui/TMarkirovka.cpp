@@ -434,6 +434,10 @@ void TMarkirovka::buildCentral()
                          QStringLiteral("Наборы"));
 
     edSSCC = named(new QLineEdit, QStringLiteral("edSSCC"));
+    auto* cbATK = named(new QComboBox, QStringLiteral("cbATK"));
+    cbATK->setEditable(true);
+    cbATK->lineEdit()->setPlaceholderText(QStringLiteral("Агрегированный таможенный код"));
+    cbATK->setToolTip(QStringLiteral("Агрегированный таможенный код"));
     PageControl1->addTab(
         buildSimpleTab(QStringLiteral("tsUpakovka"),
                        {named(new QPushButton(QStringLiteral("Создать файл для агрегации")), QStringLiteral("cbtnAgregatXML")),
@@ -443,7 +447,9 @@ void TMarkirovka::buildCentral()
                         named(new QPushButton(QStringLiteral("Распечатать все SSCC")), QStringLiteral("sbPrintAllSSCC")),
                         named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivSScc")),
                         named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivKitu")),
-                        named(new QPushButton(QStringLiteral("Сохранить таблицу в Excel")), QStringLiteral("sbSaveSsccExcel"))}),
+                        named(new QPushButton(QStringLiteral("Сохранить таблицу в Excel")), QStringLiteral("sbSaveSsccExcel")),
+                        new QLabel(QStringLiteral("Упаковка (КИТУ):")), cbATK,
+                        named(new QPushButton(QStringLiteral("Запросить агрегаты")), QStringLiteral("btnGetAgregatDok"))}),
         QStringLiteral("Формирование упаковки"));
 
     PageControl1->addTab(
@@ -774,6 +780,7 @@ void TMarkirovka::SetTokenCommands(bool haveToken)
     }
     findChild<QWidget*>(QStringLiteral("sbOtchet"))->setEnabled(on);
     findChild<QWidget*>(QStringLiteral("cbCisChange"))->setEnabled(on);
+    findChild<QWidget*>(QStringLiteral("btnGetAgregatDok"))->setEnabled(haveToken);
     // Where a send button is hidden, the file button beside it takes the whole row.
     for (const auto& [file, send] : {std::pair{"btnVvodOborotXML", "btnGisSendVvod"},
                                      std::pair{"sbVibitieXML", "sbVibitie"}, std::pair{"cbtnAgregatXML", "btnAgregat"}}) {
