@@ -1,43 +1,15 @@
 // `tarvenkol check-codes`: the whole-table status check from the command line.
 #include "app/CliCheck.h"
 
+#include "app/CliDialogs.h"
+
 #include "codes/CodeFiles.h"
 #include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
-#include "core/Clock.h"
 #include "core/IniFile.h"
-#include "gismt/CertificateStore.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
-#include "platform/Dialogs.h"
 
-namespace {
-
-// Messages of a headless run go to standard error of the verb; a failed batch is skipped and
-// the check goes on, as a user answering "Yes" would.
-class CheckDialogs final : public Dialogs
-{
-public:
-    explicit CheckDialogs(CliContext& ctx) : m_ctx(ctx) {}
-    int errors = 0;
-    Answer message(MessageKind kind, const QString&, const QString& text, Buttons buttons) override
-    {
-        if (kind == MessageKind::Error || kind == MessageKind::Warning)
-            ++errors;
-        m_ctx.err += text.toUtf8() + '\n';
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-    OpenResult openFiles(const FileDialogSpec&) override { return {}; }
-    QString saveFile(const FileDialogSpec&) override { return {}; }
-    void trayBalloon(MessageKind, const QString&, const QString&) override {}
-    void errorSound() override {}
-
-private:
-    CliContext& m_ctx;
-};
-
-} // namespace
 
 int runCheckCodes(CliContext& ctx)
 {
@@ -74,18 +46,24 @@ int runCheckCodes(CliContext& ctx)
     if (!table.isFilled())
         return ctx.fail(QStringLiteral("В файле нет кодов маркировки"));
 
-    SystemClock clock;
-    CheckDialogs dialogs(ctx);
-    gismt::Network net(ctx.paths, clock);
-    CertificateStore certificates(CertificateStore::configuredFolder(ini, ctx.paths.programDir()), dialogs);
-    gismt::GisSession session(net, certificates, dialogs, clock);
+    // Messages go to standard error; a failed batch is skipped and the check goes on, as a
+    // user answering "Yes" would.
+    CliGis gis(ctx);
+    int errors = 0;
+    gis.dialogs.shown = [&ctx, &errors](MessageKind kind, const QString& text) {
+        if (kind == MessageKind::Error || kind == MessageKind::Warning)
+            ++errors;
+        ctx.err += text.toUtf8() + '\n';
+    };
+    gis.dialogs.questionAnswer = Answer::Yes;
+    gismt::GisSession& session = gis.session;
     if (!inn.isEmpty())
         session.participantInnSource = [inn] { return inn; };
     QString error;
     if (!session.ensureToken(&error))
         return ctx.fail(error);
 
-    gismt::checkWholeTable(gismt::GisLink::of(session), table, dialogs);
+    gismt::checkWholeTable(gismt::GisLink::of(session), table, gis.dialogs);
     ctx.out += codes::tableAsText(table);
-    return dialogs.errors > 0 ? 1 : 0;
+    return errors > 0 ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "app/CliSign.h"
 
+#include "app/CliDialogs.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "gismt/CertificateList.h"
@@ -8,70 +9,6 @@
 #include "platform/Dialogs.h"
 
 #include <QFile>
-
-#include <cstdio>
-#include <termios.h>
-#include <unistd.h>
-
-namespace {
-
-// Dialogs of a headless run: messages go to standard error, passwords come from standard
-// input (without echo on a terminal). One run lists the container and then opens its key, so
-// the answer serves both; it is asked again only after a wrong one, and wiped at the end.
-class CliDialogs final : public Dialogs
-{
-public:
-    ~CliDialogs() override
-    {
-        m_last.fill(QChar(0));
-    }
-    Answer message(MessageKind, const QString&, const QString& text, Buttons) override
-    {
-        std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
-        return Answer::Cancel;
-    }
-    OpenResult openFiles(const FileDialogSpec&) override { return {}; }
-    QString saveFile(const FileDialogSpec&) override { return {}; }
-    void trayBalloon(MessageKind, const QString&, const QString&) override {}
-    void errorSound() override {}
-    QString password(const QString&, const QString& prompt, bool* ok) override
-    {
-        if (m_haveLast && !prompt.startsWith(QStringLiteral("Неверный пароль"))) {
-            if (ok)
-                *ok = true;
-            return m_last;
-        }
-        const bool tty = isatty(STDIN_FILENO);
-        termios saved{};
-        if (tty) {
-            std::fputs((prompt + QLatin1Char(' ')).toUtf8().constData(), stderr);
-            tcgetattr(STDIN_FILENO, &saved);
-            termios quiet = saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        }
-        char buf[1024];
-        const bool read = std::fgets(buf, sizeof buf, stdin) != nullptr;
-        if (tty) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-            std::fputs("\n", stderr);
-        }
-        QString text = read ? QString::fromUtf8(buf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) : QString();
-        memset(buf, 0, sizeof buf);
-        if (ok)
-            *ok = read;
-        m_last.fill(QChar(0));
-        m_last = text;
-        m_haveLast = read;
-        return text;
-    }
-
-private:
-    QString m_last;
-    bool m_haveLast = false;
-};
-
-} // namespace
 
 int runCerts(CliContext& ctx)
 {

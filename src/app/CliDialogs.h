@@ -1,0 +1,44 @@
+#pragma once
+#include "core/Clock.h"
+#include "gismt/CertificateStore.h"
+#include "gismt/GisSession.h"
+#include "gismt/Network.h"
+#include "platform/Dialogs.h"
+
+#include <functional>
+
+struct CliContext;
+
+// The window's dialogs for a headless run: messages go where the verb wants them (standard
+// error unless told otherwise), questions get one fixed answer, a key password comes from
+// standard input without echo (asked once, again only after a wrong one, wiped at the end).
+class CliDialogs final : public Dialogs
+{
+public:
+    ~CliDialogs() override;
+
+    std::function<void(MessageKind kind, const QString& text)> shown;
+    Answer questionAnswer = Answer::Cancel; // what a question with a choice gets
+
+    Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
+    OpenResult openFiles(const FileDialogSpec&) override { return {}; }
+    QString saveFile(const FileDialogSpec&) override { return {}; }
+    void trayBalloon(MessageKind, const QString&, const QString&) override {}
+    void errorSound() override {}
+    QString password(const QString& title, const QString& prompt, bool* ok) override;
+
+private:
+    QString m_last;
+    bool m_haveLast = false;
+};
+
+// A GIS MT connection for a verb, with the settings the window reads at start-up.
+struct CliGis
+{
+    explicit CliGis(const CliContext& ctx);
+    CliDialogs dialogs;
+    SystemClock clock;
+    gismt::Network net;
+    CertificateStore certificates;
+    gismt::GisSession session;
+};
