@@ -404,6 +404,58 @@ void registerCodes(Stand& stand)
                           "application/zip");
             });
 
+    // Published cards of the participant: the GTINs page by page, then their descriptions.
+    // A card may name its owner ("inn") and product group ("productGroup"); cards without
+    // them belong to everyone. Rate-limited catalogue cards are not published cards.
+    auto publishedFor = [](const std::string& inn, const std::string& group) {
+        std::vector<std::pair<std::string, QJsonObject>> out;
+        for (const auto& [gtin, card] : state().products) {
+            if (card.contains(QStringLiteral("limited")))
+                continue;
+            const std::string owner = text(card, "inn").toStdString();
+            const std::string pg = text(card, "productGroup").toStdString();
+            if ((owner.empty() || owner == inn) && (group.empty() || pg.empty() || pg == group))
+                out.emplace_back(gtin, card);
+        }
+        return out;
+    };
+    srv.Get("/gismt/api/v4/true-api/product/gtin", [&stand, publishedFor](const httplib::Request& req,
+                                                                          httplib::Response& res) {
+        const std::string inn = stand.requireBearer(req, res);
+        if (inn.empty())
+            return;
+        const int limit = std::max(0, std::atoi(req.get_param_value("limit").c_str()));
+        const int page = std::max(0, std::atoi(req.get_param_value("page").c_str()));
+        std::lock_guard<std::mutex> g(stand.lock());
+        const auto cards = publishedFor(inn, req.get_param_value("pg"));
+        QJsonArray results;
+        for (qint64 i = qint64(page) * limit; i < qint64(page + 1) * limit && i < qint64(cards.size()); ++i)
+            results.append(QJsonObject{{QStringLiteral("gtin"), QString::fromStdString(cards[size_t(i)].first)}});
+        replyJson(res, QJsonObject{{QStringLiteral("total"), int(cards.size())}, {QStringLiteral("results"), results}});
+    });
+    srv.Post("/gismt/api/v4/true-api/product/info", [&stand, publishedFor](const httplib::Request& req,
+                                                                           httplib::Response& res) {
+        const std::string inn = stand.requireBearer(req, res);
+        if (inn.empty())
+            return;
+        const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        if (!body.value(QStringLiteral("gtins")).isArray()) {
+            refuse(res, QStringLiteral("Поле gtins должно быть массивом"), 400);
+            return;
+        }
+        std::lock_guard<std::mutex> g(stand.lock());
+        const auto cards = publishedFor(inn, {});
+        QJsonArray results;
+        for (const QJsonValue& v : body.value(QStringLiteral("gtins")).toArray())
+            for (const auto& [gtin, card] : cards)
+                if (v.toString().toStdString() == gtin) {
+                    QJsonObject o = card;
+                    o.insert(QStringLiteral("gtin"), QString::fromStdString(gtin));
+                    results.append(o);
+                }
+        replyJson(res, QJsonObject{{QStringLiteral("results"), results}});
+    });
+
     // National Catalogue product cards.
     srv.Get("/nk/v3/product", [&stand](const httplib::Request& req, httplib::Response& res) {
         if (stand.requireBearer(req, res).empty())

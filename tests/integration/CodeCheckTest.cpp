@@ -253,3 +253,39 @@ TEST(CodeCheckStand, CheckCodesVerb)
     EXPECT_EQ(out.count("В ОБОРОТЕ"), 3) << out.toStdString();
     EXPECT_TRUE(out.contains(codes[0]));
 }
+
+TEST(CodeCheckStand, PublishedCardsPageByPageAndTheirDescriptions)
+{
+    CodeStand s;
+    s.stand.control("POST", "/control/products",
+                    R"({"04600000000017": {"name": "Сигареты А", "productGroup": "tobacco"},
+                        "04600000000024": {"name": "Сигареты Б", "productGroup": "tobacco", "inn": "7700000000"},
+                        "04600000000031": {"name": "Чужие", "inn": "7800000000"},
+                        "04600000000048": {"name": "Жидкость", "productGroup": "ncp"},
+                        "04600000000055": {"limited": 30}})");
+    const GisLink l = s.link();
+    auto page = [&](int limit, int pageNo) {
+        const ApiResult r = l.get(l.hosts.gismt + QStringLiteral("/api/v4/true-api/product/gtin?limit=%1&page=%2&pg=tobacco")
+                                                      .arg(limit)
+                                                      .arg(pageNo));
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+        return QJsonDocument::fromJson(r.body.toUtf8()).object();
+    };
+    EXPECT_EQ(page(1, 0).value("total").toInt(), 2);
+    EXPECT_EQ(page(1, 0).value("results").toArray().size(), 1);
+    EXPECT_EQ(page(1, 1).value("results").toArray().at(0).toObject().value("gtin").toString(), "04600000000024");
+    EXPECT_TRUE(page(10, 1).value("results").toArray().isEmpty());
+
+    const ApiResult info =
+        l.post(l.hosts.gismt + "/api/v4/true-api/product/info", R"({"gtins":["04600000000024","04600000000031"]})");
+    ASSERT_EQ(info.status, 200);
+    const QJsonArray results = QJsonDocument::fromJson(info.body.toUtf8()).object().value("results").toArray();
+    ASSERT_EQ(results.size(), 1); // another owner's card is not described
+    EXPECT_EQ(results[0].toObject().value("name").toString(), QStringLiteral("Сигареты Б"));
+    EXPECT_EQ(results[0].toObject().value("gtin").toString(), "04600000000024");
+
+    // Without a valid token: 401.
+    GisLink stranger = l;
+    stranger.bearer = "Authorization: Bearer nope";
+    EXPECT_EQ(stranger.get(l.hosts.gismt + "/api/v4/true-api/product/gtin?limit=1&page=0&pg=tobacco").status, 401);
+}
