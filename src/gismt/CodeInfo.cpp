@@ -78,6 +78,7 @@ GisLink GisLink::of(GisSession& session)
     l.bearer = session.bearerHeader();
     l.productGroup = session.productGroup();
     l.participantInn = session.participantInn();
+    l.shown = session.answerShown;
     return l;
 }
 
@@ -89,7 +90,10 @@ ApiResult GisLink::post(const QString& url, const QByteArray& body, int keepAliv
     c.headers = QStringList{bearer};
     c.body = body;
     c.keepAlive = keepAlive;
-    return transport->ApiRequest(c);
+    const ApiResult r = transport->ApiRequest(c);
+    if (shown)
+        shown(r);
+    return r;
 }
 
 ApiResult GisLink::get(const QString& url, int keepAlive, const QStringList& extra) const
@@ -98,7 +102,10 @@ ApiResult GisLink::get(const QString& url, int keepAlive, const QStringList& ext
     c.url = url;
     c.headers = QStringList{bearer} + extra;
     c.keepAlive = keepAlive;
-    return transport->ApiRequest(c);
+    const ApiResult r = transport->ApiRequest(c);
+    if (shown)
+        shown(r);
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------

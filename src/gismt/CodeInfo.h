@@ -28,6 +28,7 @@ struct GisLink
     QString bearer;       // "Authorization: Bearer ..."
     QString productGroup; // tobacco / otp / ncp
     QString participantInn;
+    std::function<void(const ApiResult&)> shown; // the exchange panel, when the window has one
 
     static GisLink of(GisSession& session);
     ApiResult post(const QString& url, const QByteArray& body, int keepAlive = kKeepAliveDefault) const;

@@ -116,6 +116,8 @@ public:
 
     // Called whenever the held token appears or goes (windows update their commands).
     std::function<void(bool haveToken)> tokenChanged;
+    // The exchange panel of the GIS MT window: the last answer of the information commands.
+    std::function<void(const ApiResult& answer)> answerShown;
 
 private:
     Network& m_net;

@@ -10,6 +10,8 @@
 #include "platform/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +140,25 @@ TEST_F(GisWindowTest, ChangingTabSetsTheModeAndCallsItsPart)
     EXPECT_EQ(grid->mode(), ResultGrid::Mode::GTIN);
     form.tabs()->setCurrentWidget(form.suzPage());
     EXPECT_EQ(balance, 1);
+}
+
+TEST_F(GisWindowTest, ExchangePanelShowsTheLastAnswerWithSecretsMasked)
+{
+    form.show();
+    auto* panel = form.findChild<QWidget*>("Panel4");
+    auto* cb1 = form.findChild<QCheckBox*>("cb1");
+    EXPECT_TRUE(panel->isHidden());
+    cb1->setChecked(true);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(net.log.enabled());
+    ASSERT_TRUE(session.answerShown);
+    session.answerShown({200, R"({"token":"sekret-123","x":1})", "Content-Type: application/json\r\n", {}});
+    const QString body = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    EXPECT_FALSE(body.contains("sekret-123")) << body.toStdString();
+    EXPECT_TRUE(body.contains("\"x\":1"));
+    EXPECT_EQ(form.findChild<QPlainTextEdit*>("Memo2")->toPlainText().trimmed(), "Content-Type: application/json");
+    cb1->setChecked(false);
+    EXPECT_TRUE(panel->isHidden());
 }
 
 TEST(GisSessionText, SignInBodyKeepsItsMemberOrderAndTokenDatesReadBack)

@@ -6,6 +6,7 @@
 #include "gismt/GisSession.h"
 #include "gismt/HttpTexts.h"
 #include "gismt/Network.h"
+#include "gismt/RequestLog.h"
 #include "gismt/SignatureService.h"
 #include "gismt/ui/CertificatePanel.h"
 #include "gismt/ui/TDoverForm.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -287,6 +289,7 @@ TSUZ_Form::TSUZ_Form(gismt::GisSession& session, CodeTable& codes, QWidget* pare
     setWindowTitle(QStringLiteral("Государственная информационная система мониторинга за оборотом товаров (ГИС МТ)"));
     build();
     m_session.signatures().setSelectedThumbprintSource([this] { return m_certs->selectedThumbprint(); });
+    m_session.answerShown = [this](const gismt::ApiResult& r) { showExchange(r.body, r.headers); };
     manualToken = [this](const QString& uuid, const QString& data) {
         TTokanCRPTForm form(uuid, data, m_session.hosts().cadesSignPage, this);
         form.exec();
@@ -301,6 +304,7 @@ TSUZ_Form::TSUZ_Form(gismt::GisSession& session, CodeTable& codes, QWidget* pare
 TSUZ_Form::~TSUZ_Form()
 {
     m_session.signatures().setSelectedThumbprintSource({});
+    m_session.answerShown = {};
 }
 
 void TSUZ_Form::build()
@@ -349,9 +353,25 @@ void TSUZ_Form::build()
     errRow->addWidget(lbErr, 1);
     cb1 = named(new QCheckBox(QStringLiteral("Показывать протокол обмена"), this), "cb1");
     cb1->setChecked(m_session.net().log.enabled());
-    connect(cb1, &QCheckBox::toggled, this, [this](bool on) { m_session.net().log.setEnabled(on); });
     errRow->addWidget(cb1);
     root->addLayout(errRow);
+
+    Panel4 = named(new QWidget(this), "Panel4");
+    auto* memos = new QHBoxLayout(Panel4);
+    memos->setContentsMargins(0, 0, 0, 0);
+    Memo1 = named(new QPlainTextEdit(Panel4), "Memo1");
+    Memo2 = named(new QPlainTextEdit(Panel4), "Memo2");
+    for (QPlainTextEdit* m : {Memo1, Memo2}) {
+        m->setReadOnly(true);
+        m->setMaximumHeight(120);
+        memos->addWidget(m);
+    }
+    Panel4->setVisible(cb1->isChecked());
+    root->addWidget(Panel4);
+    connect(cb1, &QCheckBox::toggled, this, [this](bool on) {
+        m_session.net().log.setEnabled(on);
+        Panel4->setVisible(on);
+    });
 
     // Wait panel for paged reading.
     pWait = named(new QWidget(this), "pWait");
@@ -454,6 +474,12 @@ QString TSUZ_Form::error() const
 bool TSUZ_Form::logChecked() const
 {
     return cb1->isChecked();
+}
+
+void TSUZ_Form::showExchange(const QString& body, const QString& headers)
+{
+    Memo1->setPlainText(gismt::maskSecrets(body));
+    Memo2->setPlainText(gismt::maskSecrets(headers));
 }
 
 void TSUZ_Form::setSession(const QString& group, const QString& inn, const QString& name)

@@ -100,6 +100,9 @@ public:
     void setError(const QString& text);
     QString error() const;
     bool logChecked() const; // cb1
+    // The exchange panel Panel4 (shown while cb1 is ticked): Memo1 the last answer body, Memo2
+    // its header lines, secrets masked.
+    void showExchange(const QString& body, const QString& headers);
 
     // The top line.
     void setSession(const QString& group, const QString& inn, const QString& name);
@@ -157,6 +160,9 @@ private:
     QWidget* pBalans = nullptr;
     QLabel* lbErr = nullptr;
     QCheckBox* cb1 = nullptr;
+    QWidget* Panel4 = nullptr;
+    class QPlainTextEdit* Memo1 = nullptr;
+    class QPlainTextEdit* Memo2 = nullptr;
     QLabel* pMyPg = nullptr;
     QLabel* pInnUser = nullptr;
     QLabel* pUser = nullptr;
