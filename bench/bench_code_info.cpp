@@ -71,6 +71,7 @@ void BM_StatusCheckClient(benchmark::State& state)
                         gismt::Hosts::defaults(),
                         QStringLiteral("Authorization: Bearer T"),
                         QStringLiteral("tobacco"),
+                        {},
                         {}};
     ScriptedDialogs dialogs;
     for (auto _ : state) {

@@ -77,6 +77,25 @@ LabelLayout single(int index, double w, double h)
 
 } // namespace
 
+LabelLayout infoSheetLayout()
+{
+    LabelLayout l;
+    l.name = QStringLiteral("Информация о коде маркировки");
+    l.page = {210, 297};
+    l.cell = {210, 297};
+    LabelObject body = text(QStringLiteral("Memo1"), QStringLiteral("[TextRE]"), {15, 12, 185, 228}, 11, 0);
+    body.fontName = QStringLiteral("Courier New");
+    body.vAlign = 0;
+    body.wordWrap = true;
+    l.objects << body << symbol(15, 248, 35, 35);
+    LabelObject ean;
+    ean.kind = LabelObject::Barcode;
+    ean.name = QStringLiteral("BarCode1");
+    ean.rect = {60, 255, 60, 28};
+    l.objects << ean;
+    return l;
+}
+
 LabelLayout builtinLayout(int index)
 {
     LabelLayout l;

@@ -51,5 +51,8 @@ inline constexpr int kBuiltinCount = 7;
 QString builtinCaption(int index);
 QStringList builtinCaptions();
 LabelLayout builtinLayout(int index);
+// The code information sheet: an A4 page with the text [TextRE], the DataMatrix Picture1 and
+// the EAN-13 BarCode1 below it.
+LabelLayout infoSheetLayout();
 
 } // namespace labels

@@ -53,6 +53,8 @@ QString LabelSource::fullCode(int record) const
 
 QString LabelSource::variable(int record, const QString& name) const
 {
+    if (const auto it = m_opt.extra.constFind(name); it != m_opt.extra.constEnd())
+        return *it;
     const QString full = fullCode(record);
     if (name == QLatin1String("GTIN"))
         return codes::labelGtin(full);
@@ -108,6 +110,8 @@ QString LabelSource::substitute(int record, const QString& text) const
 
 QString LabelSource::dataMatrixData(int record) const
 {
+    if (!m_opt.fixedDataMatrix.isEmpty())
+        return m_opt.fixedDataMatrix;
     if (m_opt.userLayout && m_opt.eanMode == EanMode::Sscc) {
         const QString v = cell(record, 1);
         return v.size() == 18 ? QStringLiteral("00") + v : v;

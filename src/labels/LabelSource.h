@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QStringList>
 #include <QVector>
 
@@ -23,6 +24,8 @@ struct LabelOptions
     EanMode eanMode = EanMode::FromGtin;
     QString eanField;
     int eanColumn = -1;
+    QMap<QString, QString> extra; // further variables of one-off prints (TextRE of the code information)
+    QString fixedDataMatrix;      // when set, the DataMatrix of every label holds exactly this
 };
 
 class LabelSource

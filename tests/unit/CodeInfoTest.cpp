@@ -83,7 +83,7 @@ TEST(CodeInfo, BatchesOfAThousand)
     for (const auto& [rows, requests] : {std::pair{1000, 1}, std::pair{1001, 2}, std::pair{2500, 3}}) {
         EchoTransport t;
         GisLink link{
-            &t, Hosts::defaults(), QStringLiteral("Authorization: Bearer T"), QStringLiteral("tobacco"), {}};
+            &t, Hosts::defaults(), QStringLiteral("Authorization: Bearer T"), QStringLiteral("tobacco"), {}, {}};
         ScriptedDialogs dialogs;
         CodeTable table;
         fillTable(table, rows);
@@ -222,7 +222,7 @@ TEST(CodeInfo, FailedMiddleBatchAsks)
     for (const Answer answer : {Answer::Yes, Answer::No}) {
         EchoTransport t;
         t.statuses = {200, 500, 200};
-        GisLink link{&t, Hosts::defaults(), "Authorization: Bearer T", "tobacco", {}};
+        GisLink link{&t, Hosts::defaults(), "Authorization: Bearer T", "tobacco", {}, {}};
         ScriptedDialogs dialogs;
         dialogs.queueAnswer(answer);
         CodeTable table;

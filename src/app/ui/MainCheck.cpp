@@ -1,6 +1,12 @@
 // Status checks and code information of the main window.
 #include "app/ui/TMarkirovka.h"
 
+#include "codes/CodeRules.h"
+#include "labels/LabelLayout.h"
+#include "labels/LabelSource.h"
+#include "labels/ui/LabelPrintController.h"
+#include "labels/ui/TLabelPreview.h"
+
 #include "gismt/CodeInfo.h"
 #include "gismt/DocumentApi.h"
 #include "gismt/GisSession.h"
@@ -46,6 +52,25 @@ void TMarkirovka::setUpChecks()
             &TMarkirovka::btnInfoOneKMClick);
     connect(findChild<QAction*>(QStringLiteral("nCheckGs1")), &QAction::triggered, this,
             &TMarkirovka::nCheckGs1Click);
+
+    // "Распечатать" of the code information: the information sheet through the label engine.
+    m_infoKM->print = [this](TInfoKM& info) {
+        auto* printing = findChild<LabelPrintController*>();
+        if (!printing)
+            return;
+        labels::LabelOptions o;
+        o.numbering = false;
+        o.logo = false;
+        o.userLayout = true;
+        const QString ean = info.ean();
+        o.printEan = ean.size() == 13 && codes::ean13CheckDigit(ean.left(12)) == ean.at(12).digitValue();
+        o.eanMode = labels::EanMode::Fixed;
+        o.eanField = info.ean();
+        o.extra.insert(QStringLiteral("TextRE"), info.text());
+        o.fixedDataMatrix = info.dataMatrix(); // the symbol of the main window's preview
+        printing->preview(labels::infoSheetLayout(),
+                          labels::LabelSource({{QStringLiteral("1"), info.dataMatrix(), QString()}}, o));
+    };
 
     // The aggregate list of the packing page: "Запросить агрегаты" fills it; choosing a pack
     // of 18 characters loads its contents into the table.

@@ -359,13 +359,7 @@ void LabelPrintController::output(const LabelLayout& layoutRef, const LabelSourc
         // Values of layout 5 may have changed with the names: take the rows again.
         const bool names = !oneLabel && !user && cbRazm->currentIndex() == 5 && m_host.fetchNames;
         const LabelSource shown = names ? LabelSource(m_host.table->rows(), options(user)) : source;
-        auto* preview = new TLabelPreview(*layout, shown, m_host.window);
-        preview->resize(m_host.window->size());
-        preview->print = [this](const LabelLayout& l, const LabelSource& s, int pages) {
-            return printers().print(cbPrint->currentText(), l, s, 1, pages);
-        };
-        lastPreview = preview;
-        preview->show();
+        preview(*layout, shown);
     } else {
         const int first = oneLabel ? 1 : pageNumber(edN);
         const int last = kind == RunKind::OneLabel ? 1 : kind == RunKind::Sscc ? INT_MAX : pageNumber(edK);
@@ -378,6 +372,23 @@ void LabelPrintController::output(const LabelLayout& layoutRef, const LabelSourc
         IniFile ini = iniOf(m_host.paths);
         storeNextEan(ini, m_host.inn ? m_host.inn() : QString(), edEan13->text());
     }
+}
+
+TLabelPreview* LabelPrintController::preview(const LabelLayout& layout, const LabelSource& source)
+{
+    auto* p = new TLabelPreview(layout, source, m_host.window);
+    p->setAttribute(Qt::WA_DeleteOnClose);
+    p->resize(m_host.window->size());
+    // Errors go through the program's dialogs, like every other message of the print run.
+    p->print = [this](const LabelLayout& l, const LabelSource& s, int pages) {
+        const QString error = printers().print(cbPrint->currentText(), l, s, 1, pages);
+        if (!error.isEmpty())
+            m_host.dialogs->error(error);
+        return QString();
+    };
+    lastPreview = p;
+    p->show();
+    return p;
 }
 
 void LabelPrintController::PrintLabels()

@@ -68,6 +68,10 @@ public:
     void setPrinters(labels::Printers* printers);
     labels::Printers& printers();
 
+    // A one-off print (the code information sheet): the preview with its "Печать" to the
+    // printer of the print tab.
+    TLabelPreview* preview(const labels::LabelLayout& layout, const labels::LabelSource& source);
+
     QPointer<TLabelPreview> lastPreview;
     labels::LabelLayout& builtin(int index) { return m_builtins[index]; }
 
