@@ -162,9 +162,9 @@ void TInfoKM::showInfo()
 
 void TInfoKM::SaveClick()
 {
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt");
-    const QString name = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt");
+    const QString name = m_dialogs.saveFile(fileDialog);
     if (name.isEmpty())
         return;
     const QString path = name + QStringLiteral(".txt");
