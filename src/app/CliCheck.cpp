@@ -2,6 +2,7 @@
 #include "app/CliCheck.h"
 
 #include "app/CliDialogs.h"
+#include "app/CliImport.h"
 
 #include "codes/CodeFiles.h"
 #include "codes/CodeImport.h"
@@ -37,12 +38,9 @@ int runCheckCodes(CliContext& ctx)
     CodeTable table;
     const codes::ImportedTable imported =
         codes::importCodeFiles(codes::readCodeFiles(files), codes::CodeFileFilter(filter), inn);
-    if (!imported.ok)
-        return ctx.fail(imported.error);
-    codes::applyImport(table, imported);
-    if (imported.fit)
-        codes::estimateColumnWidths(table);
-    codes::applyAfterFit(table, imported);
+    QString error;
+    if (!loadImported(imported, table, &error))
+        return ctx.fail(error);
     if (!table.isFilled())
         return ctx.fail(QStringLiteral("В файле нет кодов маркировки"));
 
@@ -59,7 +57,6 @@ int runCheckCodes(CliContext& ctx)
     gismt::GisSession& session = gis.session;
     if (!inn.isEmpty())
         session.participantInnSource = [inn] { return inn; };
-    QString error;
     if (!session.ensureToken(&error))
         return ctx.fail(error);
 

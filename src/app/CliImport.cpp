@@ -14,6 +14,19 @@ enum class Kind { CodeFiles, Xlsx, Pdf, Tsd };
 
 } // namespace
 
+bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QString* error)
+{
+    if (!imported.ok) {
+        *error = imported.error;
+        return false;
+    }
+    codes::applyImport(table, imported);
+    if (imported.fit)
+        codes::estimateColumnWidths(table);
+    codes::applyAfterFit(table, imported);
+    return true;
+}
+
 int runImport(CliContext& ctx)
 {
     QString inn = IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)
@@ -71,13 +84,9 @@ int runImport(CliContext& ctx)
         imported = codes::importTsdFile(files.first());
         break;
     }
-    if (!imported.ok)
-        return ctx.fail(imported.error);
-
-    codes::applyImport(table, imported);
-    if (imported.fit)
-        codes::estimateColumnWidths(table);
-    codes::applyAfterFit(table, imported);
+    QString error;
+    if (!loadImported(imported, table, &error))
+        return ctx.fail(error);
     if (kind == Kind::Pdf) {
         const codes::PdfFinish done = codes::finishPdfImport(table, files.first(), false);
         if (!done.tailMessage.isEmpty())

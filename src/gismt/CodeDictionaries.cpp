@@ -1,5 +1,7 @@
 #include "gismt/CodeDictionaries.h"
 
+#include "codes/CodeImport.h"
+
 #include <QHash>
 
 namespace gismt {
@@ -16,31 +18,10 @@ QString lookup(const Table& t, const QString& key)
 
 } // namespace
 
+// The same words as the account status of imported code files.
 QString StatusKM(const QString& status)
 {
-    static const Table t = {
-        {"EMITTED", "ВЫПУЩЕН"},
-        {"APPLIED", "НАНЕСЕН"},
-        {"APPLIED_PAID", "НАНЕСЕН. ОПЛАЧЕН"},
-        {"INTRODUCED", "В ОБОРОТЕ"},
-        {"RECYCLED", "УТИЛИЗИРОВАН"},
-        {"RETIRED", "ВЫБЫЛ"},
-        {"WITHDRAWN", "ВЫБЫЛ"},
-        {"WRITTEN_OFF", "СПИСАН"},
-        {"DISAGGREGATION", "РАСФОРМИРОВАН"},
-        {"RESERVED_NOT_USED", "ЗАРЕЗЕРВИРОВАН"},
-        {"INTRODUCED_RETURNED", "ВОЗВРАЩЕН В ОБОРОТ"},
-        {"DISAGGREGATED", "ДЕЗАГРЕГИРОВАН"},
-        {"WAIT_SHIPMENT", "Ожидает приемку"},
-        {"EXPORTED", "ЭКСПОРТ"},
-        {"LOAN_RETIRED", "РАССРОЧКА"},
-        {"REMARK_RETIRED", "ПЕРЕМАРКИРОВАН"},
-        {"APPLIED_NOT_PAID", "НЕ ОПЛАЧЕН"},
-        {"FTS_RESPOND_NOT_OK", "ОТКЛОНЕН ФТС"},
-        {"FTS_RESPOND_WAITING", "ОЖИДАНИЕ ФТС"},
-        {"FTS_CONTROL", "НА КОНТРОЛЕ ФТС"},
-    };
-    return lookup(t, status);
+    return codes::accountStatusWord(status);
 }
 
 QString StatusExText(const QString& statusEx)
