@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "gismt/CurlTransport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,9 @@ bool StandProcess::start(const TestCerts& certs, const QString& dataDir, const Q
                      certs.serverCert,         QStringLiteral("--tls-key"), certs.serverKey};
     if (!dataDir.isEmpty())
         args << QStringLiteral("--data") << dataDir;
+    // The stand goes with the test process even when that one dies without cleaning up, so a
+    // crashed test never leaves a server holding the test runner's output open.
+    args << QStringLiteral("--watch-pid") << QString::number(QCoreApplication::applicationPid());
     if (!trust.isEmpty())
         args << QStringLiteral("--trust") << trust;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
