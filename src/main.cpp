@@ -88,16 +88,17 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     QtDialogs dialogs;
     SystemClock clock;
-    gismt::Network net(paths, clock); // outlives the windows
+    // The network, the certificates and the GIS MT session outlive the windows that use them.
+    gismt::Network net(paths, clock);
+    CertificateStore certificates(CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()),
+                                  dialogs);
+    gismt::GisSession gis(net, certificates, dialogs, clock);
     TMarkirovka window(paths, dialogs, clock);
     dialogs.setOwner(&window);
     window.companyLookup = [&net, &window](const QString& inn) {
         IniFile ini = window.ini();
         return gismt::SearchNameFromINN(inn, ini, net.transport, *net.secrets);
     };
-    CertificateStore certificates(CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()),
-                                  dialogs);
-    gismt::GisSession gis(net, certificates, dialogs, clock);
     connectGis(window, gis);
     window.show();
     return app.exec();
