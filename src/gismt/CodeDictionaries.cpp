@@ -48,22 +48,10 @@ QString EmissionType(const QString& type)
     return it == t.constEnd() ? type : it.value() + type + QLatin1Char(')');
 }
 
+// The same words as the package kinds of imported code files.
 QString TipUpak(const QString& packageType)
 {
-    static const Table t = {
-        {"UNIT", "Единица товара (пачка) ("},
-        {"LEVEL1", "Упаковка 1-го уровня (блок) ("},
-        {"LEVEL2", "Упаковка 2-го уровня (коробка) ("},
-        {"LEVEL3", "Упаковка 3-го уровня (паллетта) ("},
-        {"LEVEL4", "Упаковка 4-го уровня ("},
-        {"LEVEL5", "Упаковка 5-го уровня ("},
-        {"GROUP", "Групповая упаковка ("},
-        {"BUNDLE", "Комплект ("},
-        {"SET", "Набор ("},
-        {"BOX", "Транспортная упаковка ("},
-        {"ATK", "Агрегированный таможенный код ("},
-    };
-    return t.value(packageType, QStringLiteral("Не определен (")) + packageType + QLatin1Char(')');
+    return codes::packageKindWord(packageType);
 }
 
 QString TovarGruppa(const QString& group)

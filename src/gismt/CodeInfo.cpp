@@ -30,6 +30,13 @@ QString str(const QJsonObject& o, const char* key)
     return {};
 }
 
+// The code a result answers for: its cis, or the one asked when the register has none.
+QString answeredCis(const QJsonObject& info)
+{
+    const QString cis = str(info, "cis");
+    return cis.isEmpty() ? str(info, "requestedCis") : cis;
+}
+
 QString escapeQuotes(QString s)
 {
     return s.replace(QLatin1Char('"'), QLatin1String("\\\""));
@@ -313,9 +320,7 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
         for (const QJsonValue& v : a.results) {
             const QJsonObject o = v.toObject();
             const QJsonObject info = o.value(QLatin1String("cisInfo")).toObject();
-            QString cis = str(info, "cis");
-            if (cis.isEmpty())
-                cis = str(info, "requestedCis");
+            const QString cis = answeredCis(info);
             int row = match.find(cis);
             if (row < 0) {
                 const QString variant = RowMatcher::withoutBrackets(cis);
@@ -342,9 +347,7 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
         for (const QJsonValue& v : a.results) {
             const QJsonObject o = v.toObject();
             const QJsonObject info = o.value(QLatin1String("cisInfo")).toObject();
-            QString cis = str(info, "cis");
-            if (cis.isEmpty())
-                cis = str(info, "requestedCis");
+            const QString cis = answeredCis(info);
             const int row = match.find(cis);
             if (row < 0)
                 continue;

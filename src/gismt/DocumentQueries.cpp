@@ -107,6 +107,35 @@ bool resultsOf(const QString& body, QJsonArray* results, QJsonObject* root)
     return true;
 }
 
+// What both registries do with a page before its rows: no answer, a failure with its prefix,
+// an unreadable body, or an empty page end it (false) with the messages set.
+bool pageResults(const ApiResult& answer, const QString& failurePrefix, const QString& emptyText,
+                 RegistryPage* page, QJsonArray* results, QJsonObject* root)
+{
+    if (!answer.answered()) {
+        page->messages << kNoAnswer;
+        return false;
+    }
+    if (answer.status != 200) {
+        page->result = RegistryPage::Result::Failed;
+        page->messages = failureMessages(failurePrefix + QString::number(answer.status) + QStringLiteral("):  ") +
+                                             errorMessage(answer.body),
+                                         answer.body);
+        return false;
+    }
+    if (!resultsOf(answer.body, results, root)) {
+        page->result = RegistryPage::Result::Unreadable;
+        page->messages << kUnreadable;
+        return false;
+    }
+    if (results->isEmpty()) {
+        page->result = RegistryPage::Result::Empty;
+        page->messages << emptyText;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList registryKindCaptions()
@@ -208,31 +237,13 @@ QStringList receiptCaptions()
 RegistryPage readDocumentList(const ApiResult& answer, const QDate& from, const QDate& to)
 {
     RegistryPage page;
-    if (!answer.answered()) {
-        page.messages << kNoAnswer;
-        return page;
-    }
-    if (answer.status != 200) {
-        page.result = RegistryPage::Result::Failed;
-        page.messages = failureMessages(QStringLiteral("Ошибка получения журнала документов (") +
-                                            QString::number(answer.status) + QStringLiteral("):  ") +
-                                            errorMessage(answer.body),
-                                        answer.body);
-        return page;
-    }
     QJsonArray results;
     QJsonObject root;
-    if (!resultsOf(answer.body, &results, &root)) {
-        page.result = RegistryPage::Result::Unreadable;
-        page.messages << kUnreadable;
+    if (!pageResults(answer, QStringLiteral("Ошибка получения журнала документов ("),
+                     QStringLiteral("Документов за период c ") + screenDay(from) + QStringLiteral(" по ") +
+                         screenDay(to) + QStringLiteral(" не найдено"),
+                     &page, &results, &root))
         return page;
-    }
-    if (results.isEmpty()) {
-        page.result = RegistryPage::Result::Empty;
-        page.messages << QStringLiteral("Документов за период c ") + screenDay(from) +
-                             QStringLiteral(" по ") + screenDay(to) + QStringLiteral(" не найдено");
-        return page;
-    }
     page.result = RegistryPage::Result::Rows;
     int n = 0;
     for (const QJsonValue& v : results) {
@@ -251,30 +262,13 @@ RegistryPage readDocumentList(const ApiResult& answer, const QDate& from, const 
 RegistryPage readReceiptPage(const ApiResult& answer, int firstNumber, const QDate& from, const QDate& to)
 {
     RegistryPage page;
-    if (!answer.answered()) {
-        page.messages << kNoAnswer;
-        return page;
-    }
-    if (answer.status != 200) {
-        page.result = RegistryPage::Result::Failed;
-        page.messages = failureMessages(QStringLiteral("Ошибка (") + QString::number(answer.status) +
-                                            QStringLiteral("):  ") + errorMessage(answer.body),
-                                        answer.body);
-        return page;
-    }
     QJsonArray results;
     QJsonObject root;
-    if (!resultsOf(answer.body, &results, &root)) {
-        page.result = RegistryPage::Result::Unreadable;
-        page.messages << kUnreadable;
+    if (!pageResults(answer, QStringLiteral("Ошибка ("),
+                     QStringLiteral(" Кассовых чеков c ") + screenDay(from) + QStringLiteral(" по ") + screenDay(to) +
+                         QStringLiteral(" не найдено"),
+                     &page, &results, &root))
         return page;
-    }
-    if (results.isEmpty()) {
-        page.result = RegistryPage::Result::Empty;
-        page.messages << QStringLiteral(" Кассовых чеков c ") + screenDay(from) + QStringLiteral(" по ") +
-                             screenDay(to) + QStringLiteral(" не найдено");
-        return page;
-    }
     page.result = RegistryPage::Result::Rows;
     page.nextPageToken = text(root.value(QStringLiteral("nextPageToken")));
     int n = firstNumber;

@@ -296,28 +296,30 @@ QString writePdf(const QString& path, const LabelLayout& layout, const LabelSour
     return w.ok ? QString() : QStringLiteral("Не удалось записать файл ") + path;
 }
 
-QImage renderPageImage(const LabelLayout& layout, const LabelSource& src, int page, double dpi)
+namespace {
+
+// A white image of the given size in millimetres, drawn on in the renderer's 96-dpi units.
+template <class Draw> QImage drawnImage(const QSizeF& mm, double dpi, Draw draw)
 {
-    const QSize size(int(std::lround(layout.page.width() / 25.4 * dpi)),
-                     int(std::lround(layout.page.height() / 25.4 * dpi)));
+    const QSize size(int(std::lround(mm.width() / 25.4 * dpi)), int(std::lround(mm.height() / 25.4 * dpi)));
     QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.scale(dpi / 96.0, dpi / 96.0);
-    renderPage(p, layout, src, page);
+    draw(p);
     return img;
+}
+
+} // namespace
+
+QImage renderPageImage(const LabelLayout& layout, const LabelSource& src, int page, double dpi)
+{
+    return drawnImage(layout.page, dpi, [&](QPainter& p) { renderPage(p, layout, src, page); });
 }
 
 QImage renderLabelImage(const LabelLayout& layout, const LabelSource& src, int record, double dpi)
 {
-    const QSize size(int(std::lround(layout.cell.width() / 25.4 * dpi)),
-                     int(std::lround(layout.cell.height() / 25.4 * dpi)));
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.scale(dpi / 96.0, dpi / 96.0);
-    renderLabel(p, layout, src, record);
-    return img;
+    return drawnImage(layout.cell, dpi, [&](QPainter& p) { renderLabel(p, layout, src, record); });
 }
 
 } // namespace labels

@@ -4,6 +4,7 @@
 #include "gismt/DocumentApi.h"
 #include "gismt/Signer.h"
 #include "support/GisStand.h"
+#include "support/GostTools.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -13,24 +14,8 @@ using testutil::writeAll;
 
 namespace {
 
-struct Tool
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Tool runTool(const QString& program, const QStringList& args, const QString& opensslConf)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("OPENSSL_CONF", opensslConf);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using Tool = testutil::RunResult;
+using testutil::runWithOpensslConf;
 
 class GostDocuments : public ::testing::Test
 {
@@ -40,13 +25,10 @@ protected:
         QString reason;
         if (!Signer::loadGostEngine(&reason) || !testutil::haveProgram("openssl"))
             GTEST_SKIP() << "gost engine or openssl missing: " << reason.toStdString();
-        conf = dir.filePath("openssl.cnf");
-        writeAll(conf, "openssl_conf = openssl_def\n[openssl_def]\nengines = engine_section\n"
-                       "[engine_section]\ngost = gost_section\n[gost_section]\nengine_id = gost\n"
-                       "default_algorithms = ALL\n");
+        conf = testutil::writeGostOpensslConf(dir.filePath("openssl.cnf"));
         certs = dir.filePath("program/certs");
         const QString script = testutil::fixture("../../scripts/make-gost-cert.sh");
-        const Tool made = runTool("sh", {script, certs, "Пароль 1"}, conf);
+        const Tool made = runWithOpensslConf("sh", {script, certs, "Пароль 1"}, conf);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         // The pair alone: its key opens without a password.
         QFile::remove(QDir(certs).filePath("participant.pfx"));
@@ -64,7 +46,7 @@ protected:
 
     Tool verify(const QString& sig, const QString& content)
     {
-        return runTool("openssl",
+        return runWithOpensslConf("openssl",
                        {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content", content,
                         "-CAfile", caFile, "-purpose", "any"},
                        conf);

@@ -8,6 +8,7 @@
 #include "gismt/SignatureVerifier.h"
 #include "gismt/Signer.h"
 #include "platform/ScriptedDialogs.h"
+#include "support/GostTools.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -20,25 +21,8 @@ using testutil::writeAll;
 
 namespace {
 
-struct Tool
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs a program with OpenSSL pointed at a private configuration that loads the gost engine.
-Tool runTool(const QString& program, const QStringList& args, const QString& opensslConf)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("OPENSSL_CONF", opensslConf);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using Tool = testutil::RunResult;
+using testutil::runWithOpensslConf;
 
 class GostSignatures : public ::testing::TestWithParam<int>
 {
@@ -48,13 +32,10 @@ protected:
         QString reason;
         if (!Signer::loadGostEngine(&reason) || !testutil::haveProgram("openssl"))
             GTEST_SKIP() << "gost engine or openssl missing: " << reason.toStdString();
-        conf = dir.filePath("openssl.cnf");
-        writeAll(conf, "openssl_conf = openssl_def\n[openssl_def]\nengines = engine_section\n"
-                       "[engine_section]\ngost = gost_section\n[gost_section]\nengine_id = gost\n"
-                       "default_algorithms = ALL\n");
+        conf = testutil::writeGostOpensslConf(dir.filePath("openssl.cnf"));
         certs = dir.filePath("certs");
         const QString script = testutil::fixture("../../scripts/make-gost-cert.sh");
-        const Tool made = runTool("sh", {script, "-b", QString::number(GetParam()), certs, "Пароль 1"}, conf);
+        const Tool made = runWithOpensslConf("sh", {script, "-b", QString::number(GetParam()), certs, "Пароль 1"}, conf);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         // The pair and the container hold one certificate; keep them apart to open each form.
         pfxOnly = dir.filePath("pfx");
@@ -70,7 +51,7 @@ protected:
                             QDir(certs).filePath("ca.crt"), "-purpose", "any"};
         if (!content.isEmpty())
             args << "-content" << content;
-        return runTool("openssl", args, conf);
+        return runWithOpensslConf("openssl", args, conf);
     }
 
     QTemporaryDir dir;
@@ -132,7 +113,7 @@ TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
         writeAll(dir.filePath("other.json"), data + " ");
         EXPECT_NE(verify(det, dir.filePath("other.json")).exitCode, 0);
 
-        const Tool printed = runTool("openssl", {"cms", "-cmsout", "-print", "-inform", "DER", "-in", det}, conf);
+        const Tool printed = runWithOpensslConf("openssl", {"cms", "-cmsout", "-print", "-inform", "DER", "-in", det}, conf);
         ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
         const QString dump = QString::fromUtf8(printed.out);
         for (const char* attr : {"contentType", "messageDigest", "signingTime", "signingCertificateV2"})
