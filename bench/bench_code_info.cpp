@@ -3,7 +3,7 @@
 // answer. `bench/run-status-check.sh` prints the ratio.
 #include "codes/CodeTable.h"
 #include "gismt/CodeInfo.h"
-#include "gismt/ScriptedTransport.h"
+#include "net/ScriptedTransport.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <benchmark/benchmark.h>
@@ -66,9 +66,9 @@ void BM_StatusCheckClient(benchmark::State& state)
     QVector<QStringList> rows;
     for (int i = 0; i < kCodes; ++i)
         rows.append({QString::number(i + 1), code(i), QStringLiteral("KEY")});
-    gismt::ScriptedTransport transport;
+    net::ScriptedTransport transport;
     gismt::GisLink link{&transport,
-                        gismt::Hosts::defaults(),
+                        net::Hosts::defaults(),
                         QStringLiteral("Authorization: Bearer T"),
                         QStringLiteral("tobacco"),
                         {},

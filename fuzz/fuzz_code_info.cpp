@@ -2,7 +2,7 @@
 // search, product card or task list answer must end in rows or a message, never a crash.
 #include "codes/CodeTable.h"
 #include "gismt/CodeInfo.h"
-#include "gismt/ScriptedTransport.h"
+#include "net/ScriptedTransport.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <cstddef>
@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CodeTable table;
         table.reset(CodeTable::kDefaultHeaders, CodeTable::kDefaultWidths,
                     {{"1", "010460000000001721S000001", "K"}, {"2", "x", ""}, {"3", "", ""}});
-        gismt::ScriptedTransport transport;
+        net::ScriptedTransport transport;
         transport.queue(status, body);
         gismt::GisLink link{&transport,
-                            gismt::Hosts::defaults(),
+                            net::Hosts::defaults(),
                             QStringLiteral("Authorization: Bearer T"),
                             QStringLiteral("tobacco"),
                             {}};

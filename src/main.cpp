@@ -2,10 +2,10 @@
 #include "app/ui/MainGis.h"
 #include "app/ui/TMarkirovka.h"
 #include "core/Clock.h"
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
+#include "net/Network.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     QtDialogs dialogs;
     SystemClock clock;
     // The network, the certificates and the GIS MT session outlive the windows that use them.
-    gismt::Network net(paths, clock);
+    net::Network net(paths, clock);
     CertificateStore certificates(CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()),
                                   dialogs);
     gismt::GisSession gis(net, certificates, dialogs, clock);

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/Clock.h"
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
+#include "net/Network.h"
 #include "platform/Dialogs.h"
 
 #include <functional>
@@ -38,7 +38,7 @@ struct CliGis
     explicit CliGis(const CliContext& ctx);
     CliDialogs dialogs;
     SystemClock clock;
-    gismt::Network net;
+    net::Network net;
     CertificateStore certificates;
     gismt::GisSession session;
 };

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "gismt/CompanyLookup.h"
-#include "gismt/Network.h"
+#include "net/Network.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -13,7 +13,7 @@ int runLookupInn(CliContext& ctx)
     if (ctx.args.size() != 1)
         return ctx.fail(QStringLiteral("Укажите один ИНН: lookup-inn ИНН"));
     SystemClock clock;
-    gismt::Network net(ctx.paths, clock);
+    net::Network net(ctx.paths, clock);
     IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
     ctx.print(gismt::SearchNameFromINN(ctx.args.first(), ini, net.transport, *net.secrets));
     return 0;
@@ -30,7 +30,7 @@ int runSetSecret(CliContext& ctx)
     const QString value = QString::fromUtf8(in.readLine()).trimmed();
     if (value.isEmpty())
         return ctx.fail(QStringLiteral("Пустое значение секрета не сохранено"));
-    if (!gismt::makeSecretStore()->write(gismt::kDadataApiKey, value))
+    if (!net::makeSecretStore()->write(net::kDadataApiKey, value))
         return ctx.fail(QStringLiteral("Не удалось сохранить секрет"));
     return 0;
 }

@@ -3,9 +3,9 @@
 #include "app/CliDialogs.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
-#include "gismt/CertificateList.h"
-#include "gismt/CertificateStore.h"
-#include "gismt/SignatureService.h"
+#include "signature/CertificateList.h"
+#include "signature/CertificateStore.h"
+#include "signature/SignatureService.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>

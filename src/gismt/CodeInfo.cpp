@@ -3,7 +3,7 @@
 #include "codes/CodeTable.h"
 #include "gismt/CodeDictionaries.h"
 #include "gismt/GisSession.h"
-#include "gismt/HttpTexts.h"
+#include "net/HttpTexts.h"
 #include "platform/Dialogs.h"
 
 #include <QHash>

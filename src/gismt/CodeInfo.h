@@ -1,6 +1,6 @@
 #pragma once
-#include "gismt/Hosts.h"
-#include "gismt/Transport.h"
+#include "net/Hosts.h"
+#include "net/Transport.h"
 
 #include <QDate>
 #include <QHash>
@@ -16,6 +16,8 @@ class CodeTable;
 class Dialogs;
 
 namespace gismt {
+
+using namespace net;
 
 class GisSession;
 

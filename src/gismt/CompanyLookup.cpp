@@ -1,10 +1,10 @@
 #include "gismt/CompanyLookup.h"
 
 #include "core/IniFile.h"
-#include "gismt/Hosts.h"
-#include "gismt/SecretStore.h"
+#include "net/Hosts.h"
+#include "net/SecretStore.h"
 #include "gismt/Suggestions.h"
-#include "gismt/XmlTree.h"
+#include "net/XmlTree.h"
 
 #include <algorithm>
 

@@ -3,10 +3,14 @@
 
 class IniFile;
 
-namespace gismt {
-
+namespace net {
 class Transport;
 class SecretStore;
+} // namespace net
+
+namespace gismt {
+
+using namespace net;
 
 // Company name by INN: the cached short_name of the INN's section, otherwise the suggestion
 // service (the short name with its legal form, or the full one), cached on success. Any failure

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "gismt/GisSession.h"
-#include "gismt/HttpTexts.h"
-#include "gismt/SignatureService.h"
+#include "net/HttpTexts.h"
+#include "signature/SignatureService.h"
 #include "platform/Dialogs.h"
 
 #include <QCursor>

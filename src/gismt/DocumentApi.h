@@ -1,11 +1,13 @@
 #pragma once
-#include "gismt/Transport.h"
+#include "net/Transport.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 namespace gismt {
+
+using namespace net;
 
 class GisSession;
 

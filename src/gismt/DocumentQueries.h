@@ -1,5 +1,5 @@
 #pragma once
-#include "gismt/Transport.h"
+#include "net/Transport.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -9,6 +9,8 @@
 #include <QStringList>
 
 namespace gismt {
+
+using namespace net;
 
 class GisSession;
 

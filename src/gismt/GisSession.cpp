@@ -1,9 +1,9 @@
 #include "gismt/GisSession.h"
 
 #include "core/Clock.h"
-#include "gismt/Network.h"
-#include "gismt/SecretStore.h"
-#include "gismt/SignatureService.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
+#include "signature/SignatureService.h"
 #include "platform/Dialogs.h"
 
 #include <QJsonArray>

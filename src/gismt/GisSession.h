@@ -1,7 +1,7 @@
 #pragma once
 #include "core/IniFile.h"
-#include "gismt/Hosts.h"
-#include "gismt/Transport.h"
+#include "net/Hosts.h"
+#include "net/Transport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,10 +16,15 @@ class Clock;
 class Dialogs;
 class SignatureService;
 
-namespace gismt {
-
+namespace net {
 struct Network;
 class SecretStore;
+} // namespace net
+
+namespace gismt {
+
+// GIS MT exchanges speak the transport's types.
+using namespace net;
 
 // Where the tokens live in the secret store. Tarvenkol.ini keeps only TokenDate, ThumbPrint,
 // MCHdINN and the other non-secret keys.

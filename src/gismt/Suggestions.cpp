@@ -1,7 +1,7 @@
 #include "gismt/Suggestions.h"
 
-#include "gismt/HttpTexts.h"
-#include "gismt/XmlTree.h"
+#include "net/HttpTexts.h"
+#include "net/XmlTree.h"
 
 namespace gismt {
 

@@ -1,7 +1,9 @@
 #pragma once
-#include "gismt/Transport.h"
+#include "net/Transport.h"
 
 namespace gismt {
+
+using namespace net;
 
 // Company requisites by INN and standardised addresses from the suggestion service at
 // DADATA_HOST; answers come back as XML text for the callers to read.

@@ -2,7 +2,7 @@
 // the detached signature verifies over the decoded product_document, which is the UTF-8 body.
 // The send-doc verb takes the same road from the command line.
 #include "gismt/DocumentApi.h"
-#include "gismt/Signer.h"
+#include "signature/Signer.h"
 #include "support/GisStand.h"
 #include "support/GostTools.h"
 

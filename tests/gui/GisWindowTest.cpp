@@ -2,10 +2,10 @@
 // search) and what a change of tab does.
 #include "codes/CodeTable.h"
 #include "core/Clock.h"
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
-#include "gismt/SecretStore.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "platform/ScriptedDialogs.h"
 
@@ -29,8 +29,8 @@ protected:
     ScriptedDialogs dialogs;
     ManualClock clock;
     CodeTable codes;
-    gismt::Network net{AppPaths(dir.path()), clock,
-                       std::make_unique<gismt::FileSecretStore>(dir.filePath("s/secrets.json"))};
+    net::Network net{AppPaths(dir.path()), clock,
+                       std::make_unique<net::FileSecretStore>(dir.filePath("s/secrets.json"))};
     CertificateStore store{dir.filePath("certs"), dialogs};
     gismt::GisSession session{net, store, dialogs, clock};
     TSUZ_Form form{session, codes};

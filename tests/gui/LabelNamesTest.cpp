@@ -2,10 +2,10 @@
 #include "support/MainWindowFixture.h"
 #include "support/Stand.h"
 
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
-#include "gismt/SecretStore.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
 #include "labels/ui/LabelPrintController.h"
 #include "labels/ui/TLabelPreview.h"
 
@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, Layout5FetchesProductNamesBeforeThePreview)
     }
     stand.control("POST", "/control/codes/clear", "{}");
     ASSERT_TRUE(stand.writeHosts(paths().iniFile()));
-    const gismt::ApiResult made = stand.control(
+    const net::ApiResult made = stand.control(
         "POST", "/control/codes", R"({"generate": 3, "productName": "Сигареты \"Ромашка\" синие"})");
     QStringList codes;
     for (const QJsonValue& v : QJsonDocument::fromJson(made.body.toUtf8()).object().value("codes").toArray())
@@ -37,11 +37,11 @@ TEST_F(MainWindowTest, Layout5FetchesProductNamesBeforeThePreview)
     ASSERT_EQ(codes.size(), 3);
 
     open();
-    gismt::Network net(paths(), clock, std::make_unique<gismt::FileSecretStore>(dir.filePath("s/s.json")));
+    net::Network net(paths(), clock, std::make_unique<net::FileSecretStore>(dir.filePath("s/s.json")));
     QDir().mkpath(dir.filePath("certs"));
     CertificateStore store(dir.filePath("certs"), dialogs);
     gismt::GisSession session(net, store, dialogs, clock);
-    const gismt::ApiResult r = stand.control("POST", "/control/token", R"({"inn":"7700000000"})");
+    const net::ApiResult r = stand.control("POST", "/control/token", R"({"inn":"7700000000"})");
     session.holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(), false);
     w->setGisSession(&session);
 

@@ -2,11 +2,11 @@
 #include "support/MainWindowFixture.h"
 #include "support/Stand.h"
 
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
-#include "gismt/SecretStore.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
 #include "gismt/ui/CodeSearchPanel.h"
 #include "gismt/ui/ExportsPanel.h"
 #include "gismt/ui/TInfoKM.h"
@@ -47,7 +47,7 @@ class MainCheckTest : public MainWindowTest
 protected:
     QTemporaryDir standDir;
     testutil::StandProcess* stand = nullptr;
-    std::unique_ptr<gismt::Network> net;
+    std::unique_ptr<net::Network> net;
     std::unique_ptr<CertificateStore> certs;
     std::unique_ptr<gismt::GisSession> session;
 
@@ -57,12 +57,12 @@ protected:
         stand = &sharedStand(keep);
         stand->writeHosts(paths().iniFile());
         open();
-        net = std::make_unique<gismt::Network>(
-            paths(), clock, std::make_unique<gismt::FileSecretStore>(dir.filePath("s.json")));
+        net = std::make_unique<net::Network>(
+            paths(), clock, std::make_unique<net::FileSecretStore>(dir.filePath("s.json")));
         QDir().mkpath(dir.filePath("certs"));
         certs = std::make_unique<CertificateStore>(dir.filePath("certs"), dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *certs, dialogs, clock);
-        const gismt::ApiResult r = stand->control("POST", "/control/token", R"({"inn":"7700000000"})");
+        const net::ApiResult r = stand->control("POST", "/control/token", R"({"inn":"7700000000"})");
         session->holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(),
                            false);
         w->setGisSession(session.get());
@@ -70,7 +70,7 @@ protected:
     }
     QStringList generate(const QJsonObject& request)
     {
-        const gismt::ApiResult r = stand->control("POST", "/control/codes", QJsonDocument(request).toJson());
+        const net::ApiResult r = stand->control("POST", "/control/codes", QJsonDocument(request).toJson());
         QStringList out;
         for (const QJsonValue& v : QJsonDocument::fromJson(r.body.toUtf8()).object().value("codes").toArray())
             out << v.toString();

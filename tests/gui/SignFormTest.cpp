@@ -1,6 +1,6 @@
 #include "core/IniFile.h"
-#include "gismt/Signatory.h"
-#include "gismt/ui/TSignForm.h"
+#include "signature/Signatory.h"
+#include "signature/ui/TSignForm.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <QLabel>

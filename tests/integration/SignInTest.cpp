@@ -2,12 +2,12 @@
 // setup of the GIS MT window, its refusals, powers of attorney, the manual token form, and the
 // token steps of the main window's activation and renewal timer.
 #include "app/ui/MainGis.h"
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
-#include "gismt/SecretStore.h"
-#include "gismt/SignatureService.h"
-#include "gismt/ui/CertificatePanel.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
+#include "signature/SignatureService.h"
+#include "signature/ui/CertificatePanel.h"
 #include "gismt/ui/TDoverForm.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "gismt/ui/TTokanCRPTForm.h"
@@ -65,7 +65,7 @@ class SignInTest : public MainWindowTest
 {
 protected:
     AuthStand& as = AuthStand::get();
-    std::unique_ptr<gismt::Network> net;
+    std::unique_ptr<net::Network> net;
     std::unique_ptr<CertificateStore> store;
     std::unique_ptr<gismt::GisSession> session;
     TSUZ_Form* form = nullptr;
@@ -100,8 +100,8 @@ protected:
 
     void start()
     {
-        net = std::make_unique<gismt::Network>(
-            paths(), clock, std::make_unique<gismt::FileSecretStore>(dir.filePath("secrets/secrets.json")));
+        net = std::make_unique<net::Network>(
+            paths(), clock, std::make_unique<net::FileSecretStore>(dir.filePath("secrets/secrets.json")));
         store = std::make_unique<CertificateStore>(certFolder(), dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *store, dialogs, clock);
         w = std::make_unique<TMarkirovka>(paths(), dialogs, clock);

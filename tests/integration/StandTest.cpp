@@ -2,7 +2,7 @@
 #include "NetFixture.h"
 
 #include "core/IniFile.h"
-#include "gismt/CurlTransport.h"
+#include "net/CurlTransport.h"
 #include "support/TestUtil.h"
 
 #include <QFileInfo>
@@ -58,7 +58,7 @@ TEST(Stand, ChecksCmsSignaturesAgainstTrustedCertificates)
 TEST(Stand, ServesVendorFilesPutByTests)
 {
     auto& stand = NetFixture::stand();
-    gismt::CurlTransport t({10, NetFixture::certs().caCert});
+    net::CurlTransport t({10, NetFixture::certs().caCert});
     EXPECT_EQ(t.ApiRequest("GET", stand.base("/vendor/files/VersionTarvenkol.txt"), {}, {}).body,
               QStringLiteral("1.0.0.0"));
     stand.control("POST", "/control/vendor/files/VersionTarvenkol.txt", "2.0.1.7");

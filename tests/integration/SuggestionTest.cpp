@@ -3,10 +3,10 @@
 
 #include "core/IniFile.h"
 #include "gismt/CompanyLookup.h"
-#include "gismt/CurlTransport.h"
-#include "gismt/SecretStore.h"
+#include "net/CurlTransport.h"
+#include "net/SecretStore.h"
 #include "gismt/Suggestions.h"
-#include "gismt/XmlTree.h"
+#include "net/XmlTree.h"
 #include "support/TestUtil.h"
 
 #include <QFile>

@@ -4,10 +4,10 @@
 
 #include "core/Clock.h"
 #include "core/Cp1251.h"
-#include "gismt/CurlTransport.h"
-#include "gismt/HttpTexts.h"
-#include "gismt/RequestLog.h"
-#include "gismt/Responsive.h"
+#include "net/CurlTransport.h"
+#include "net/HttpTexts.h"
+#include "net/RequestLog.h"
+#include "net/Responsive.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace gismt;
+using namespace net;
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
-#include "gismt/CertificateStore.h"
+#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
-#include "gismt/SecretStore.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/Stand.h"
 #include "support/TestCertificates.h"
@@ -81,9 +81,9 @@ struct GisSessionEnv
         ini.writeString(QStringLiteral("Ovner"), QStringLiteral("INN"), kParticipantInn);
         ini.writeString(QStringLiteral("CRPT"), QStringLiteral("TG"), group);
         ini.writeString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"), thumbprint);
-        net = std::make_unique<gismt::Network>(
+        net = std::make_unique<net::Network>(
             paths, clock,
-            std::make_unique<gismt::FileSecretStore>(dir.filePath(QStringLiteral("secrets/s.json"))));
+            std::make_unique<net::FileSecretStore>(dir.filePath(QStringLiteral("secrets/s.json"))));
         certificates = std::make_unique<CertificateStore>(certFolder, dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *certificates, dialogs, clock);
         session->holdToken(token(), false);
@@ -91,7 +91,7 @@ struct GisSessionEnv
 
     QString token()
     {
-        const gismt::ApiResult r =
+        const net::ApiResult r =
             stand.control(QStringLiteral("POST"), QStringLiteral("/control/token"),
                           QStringLiteral("{\"inn\":\"%1\"}").arg(kParticipantInn).toUtf8());
         return QJsonDocument::fromJson(r.body.toUtf8()).object().value(QStringLiteral("token")).toString();
@@ -115,7 +115,7 @@ struct GisSessionEnv
     AppPaths paths;
     ManualClock clock{QDateTime::currentDateTime()};
     ScriptedDialogs dialogs;
-    std::unique_ptr<gismt::Network> net;
+    std::unique_ptr<net::Network> net;
     std::unique_ptr<CertificateStore> certificates;
     std::unique_ptr<gismt::GisSession> session;
 };

@@ -1,7 +1,7 @@
 #include "support/Stand.h"
 
 #include "core/IniFile.h"
-#include "gismt/CurlTransport.h"
+#include "net/CurlTransport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -96,14 +96,14 @@ QString StandProcess::origin() const
     return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
 }
 
-gismt::ApiResult StandProcess::control(const QString& method, const QString& path, const QByteArray& body)
+net::ApiResult StandProcess::control(const QString& method, const QString& path, const QByteArray& body)
 {
-    gismt::CurlTransport t({10, m_certs.caCert});
-    gismt::ApiCall call;
+    net::CurlTransport t({10, m_certs.caCert});
+    net::ApiCall call;
     call.method = method;
     call.url = origin() + path;
     call.body = body;
-    call.log = gismt::LogWhen::Never;
+    call.log = net::LogWhen::Never;
     return t.ApiRequest(call);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "gismt/Transport.h"
+#include "net/Transport.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -42,7 +42,7 @@ public:
     const TestCerts& certs() const { return m_certs; }
 
     // Managing the stand through its /control endpoints.
-    gismt::ApiResult control(const QString& method, const QString& path, const QByteArray& body = {});
+    net::ApiResult control(const QString& method, const QString& path, const QByteArray& body = {});
     QJsonArray journal();
     void clearJournal();
     // {"path": ..., "delayMs": ..., "status": ..., "truncate": ..., "close": ..., "times": ...}

@@ -2,11 +2,11 @@
 
 #include "core/Clock.h"
 #include "core/IniFile.h"
-#include "gismt/CertificateList.h"
-#include "gismt/CertificateStore.h"
-#include "gismt/CertificateSubject.h"
-#include "gismt/SignatureService.h"
-#include "gismt/SignatureVerifier.h"
+#include "signature/CertificateList.h"
+#include "signature/CertificateStore.h"
+#include "signature/CertificateSubject.h"
+#include "signature/SignatureService.h"
+#include "signature/SignatureVerifier.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/TestUtil.h"
 

@@ -1,7 +1,7 @@
 #include "gismt/CodeInfo.h"
 #include "codes/CodeTable.h"
 #include "gismt/CodeDictionaries.h"
-#include "gismt/ScriptedTransport.h"
+#include "net/ScriptedTransport.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <QJsonArray>

@@ -1,16 +1,16 @@
 // Texts around the network: XML references, percent-encoding, status explanations, endpoint
 // settings and the secret file.
 #include "core/IniFile.h"
-#include "gismt/Hosts.h"
-#include "gismt/HttpTexts.h"
-#include "gismt/SecretStore.h"
+#include "net/Hosts.h"
+#include "net/HttpTexts.h"
+#include "net/SecretStore.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace gismt;
+using namespace net;
 
 TEST(XMLtoString, DecodesInTheProgramsPassOrder)
 {

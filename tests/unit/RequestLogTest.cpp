@@ -1,11 +1,11 @@
 // GridLog.txt: entry format, encoding, when it is written, and secrets kept out of it.
-#include "gismt/RequestLog.h"
+#include "net/RequestLog.h"
 #include "core/Clock.h"
 #include "core/Cp1251.h"
 #include "core/IniFile.h"
 #include "gismt/CompanyLookup.h"
-#include "gismt/Hosts.h"
-#include "gismt/ScriptedTransport.h"
+#include "net/Hosts.h"
+#include "net/ScriptedTransport.h"
 #include "gismt/Suggestions.h"
 #include "support/TestUtil.h"
 

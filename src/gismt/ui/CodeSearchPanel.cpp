@@ -5,8 +5,8 @@
 #include "core/Clock.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
-#include "gismt/Responsive.h"
-#include "gismt/ui/CertificatePanel.h"
+#include "net/Responsive.h"
+#include "signature/ui/CertificatePanel.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "platform/Dialogs.h"
 
@@ -146,9 +146,9 @@ void CodeSearchPanel::SearchCodes()
     const gismt::GisLink link = gismt::GisLink::of(session);
     const QString url = link.hosts.gismt + QStringLiteral("/api/v4/true-api/cises/search");
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    gismt::ApiResult res = link.post(
+    net::ApiResult res = link.post(
         url, gismt::searchBody(f, QStringLiteral("2019-01-01T00:00:00.000Z"), QString(28, QLatin1Char('0'))),
-        gismt::kKeepAliveShort);
+        net::kKeepAliveShort);
     QApplication::restoreOverrideCursor();
     if (res.status == 0) {
         m_form.setError(gismt::kMsgServerDown);
@@ -171,7 +171,7 @@ void CodeSearchPanel::SearchCodes()
     m_form.startWait(0, QString::number(rows.size()));
     while (!page.last && !m_form.waitAborted()) {
         res = link.post(url, gismt::searchBody(f, page.firstEmissionDate, page.firstSgtin),
-                        gismt::kKeepAliveShort);
+                        net::kKeepAliveShort);
         if (res.status != 200) {
             m_form.session().dialogs().error(
                 QStringLiteral("Ошибка получения кодов маркировки (%1) ").arg(res.status) +
@@ -203,6 +203,6 @@ void CodeSearchPanel::SearchCodes()
 CodeSearchPanel* installCodeSearch(TSUZ_Form& form)
 {
     if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("btnStop")))
-        gismt::allowInputDuringWait(stop);
+        net::allowInputDuringWait(stop);
     return new CodeSearchPanel(form);
 }

@@ -128,7 +128,7 @@ void DocumentRegistry::readDocuments(int kind)
     gismt::RegistryPage page;
     {
         BusyCursor busy;
-        const gismt::ApiResult answer =
+        const net::ApiResult answer =
             gismt::requestDocumentList(m_form.session(), dtDokN->date(), dtDokE->date(), kind);
         page = gismt::readDocumentList(answer, dtDokN->date(), dtDokE->date());
     }
@@ -175,7 +175,7 @@ void DocumentRegistry::readReceipts(int kind)
 QString DocumentRegistry::SearchReceipts(int offset, const QString& pageToken)
 {
     const QDate from = dtDokN->date(), to = dtDokE->date();
-    const gismt::ApiResult answer =
+    const net::ApiResult answer =
         gismt::requestReceiptPage(m_form.session(), from, to, m_receiptKind, pageToken);
     const gismt::RegistryPage page = gismt::readReceiptPage(answer, offset + 1, from, to);
     if (page.result != gismt::RegistryPage::Result::Rows) {
@@ -232,7 +232,7 @@ void DocumentRegistry::nViewDocClick()
 void DocumentRegistry::viewDocument(const QString& id)
 {
     Dialogs& d = m_form.session().dialogs();
-    gismt::ApiResult answer;
+    net::ApiResult answer;
     {
         BusyCursor busy;
         answer = gismt::GetDocForIdTrueApi(m_form.session(), id, true,

@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
-#include "gismt/Network.h"
+#include "net/Network.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "platform/Dialogs.h"
 
@@ -108,7 +108,7 @@ void ExportsPanel::sbNewTaskClick()
     }
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::ApiResult res =
+    const net::ApiResult res =
         link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/dispenser/tasks"), body);
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
@@ -128,7 +128,7 @@ void ExportsPanel::sbAllTaskClick()
     m_form.setError({});
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::ApiResult res =
+    const net::ApiResult res =
         link.get(link.hosts.gismt + QStringLiteral("/api/v3/true-api/dispenser/results?page=0&size=100&pg=") +
                  QString::number(gismt::numericGroup(session.productGroup())));
     QApplication::restoreOverrideCursor();
@@ -158,10 +158,10 @@ void ExportsPanel::sbGetTaskClick()
         return;
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::ApiResult res =
+    const net::ApiResult res =
         link.get(link.hosts.gismtAlt + QStringLiteral("/api/v3/true-api/dispenser/results/") +
                      QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/file"),
-                 gismt::kKeepAliveDefault, {QStringLiteral("Accept: application/zip")});
+                 net::kKeepAliveDefault, {QStringLiteral("Accept: application/zip")});
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1). ").arg(res.status) + errorMessage(res.body));

@@ -2,13 +2,13 @@
 
 #include "codes/CodeTable.h"
 #include "core/Cp1251.h"
-#include "gismt/CertificateList.h"
+#include "signature/CertificateList.h"
 #include "gismt/GisSession.h"
-#include "gismt/HttpTexts.h"
-#include "gismt/Network.h"
-#include "gismt/RequestLog.h"
-#include "gismt/SignatureService.h"
-#include "gismt/ui/CertificatePanel.h"
+#include "net/HttpTexts.h"
+#include "net/Network.h"
+#include "net/RequestLog.h"
+#include "signature/SignatureService.h"
+#include "signature/ui/CertificatePanel.h"
 #include "gismt/ui/TDoverForm.h"
 #include "gismt/ui/TTokanCRPTForm.h"
 #include "platform/Dialogs.h"
@@ -289,7 +289,7 @@ TSUZ_Form::TSUZ_Form(gismt::GisSession& session, CodeTable& codes, QWidget* pare
     setWindowTitle(QStringLiteral("Государственная информационная система мониторинга за оборотом товаров (ГИС МТ)"));
     build();
     m_session.signatures().setSelectedThumbprintSource([this] { return m_certs->selectedThumbprint(); });
-    m_session.answerShown = [this](const gismt::ApiResult& r) { showExchange(r.body, r.headers); };
+    m_session.answerShown = [this](const net::ApiResult& r) { showExchange(r.body, r.headers); };
     manualToken = [this](const QString& uuid, const QString& data) {
         TTokanCRPTForm form(uuid, data, m_session.hosts().cadesSignPage, this);
         form.exec();
@@ -478,8 +478,8 @@ bool TSUZ_Form::logChecked() const
 
 void TSUZ_Form::showExchange(const QString& body, const QString& headers)
 {
-    Memo1->setPlainText(gismt::maskSecrets(body));
-    Memo2->setPlainText(gismt::maskSecrets(headers));
+    Memo1->setPlainText(net::maskSecrets(body));
+    Memo2->setPlainText(net::maskSecrets(headers));
 }
 
 void TSUZ_Form::setSession(const QString& group, const QString& inn, const QString& name)
@@ -597,15 +597,15 @@ void TSUZ_Form::btnGetTokenClick()
     edIdConnect->setPalette(QPalette());
     cursor.set();
 
-    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/auth/cert/key"), gismt::kConnectionClose);
+    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/auth/cert/key"), net::kConnectionClose);
     if (!challenge.ok()) {
         cursor.restore();
         btnGetToken->setEnabled(true);
         if (challenge.answer.answered())
             lbErr->setText(QStringLiteral("Ошибка (") + QString::number(challenge.answer.status) +
                            QStringLiteral(") при запросе к \"Честному знаку\" ") +
-                           gismt::HttpStatusMessage(challenge.answer.status));
-        else if (gismt::CheckDll())
+                           net::HttpStatusMessage(challenge.answer.status));
+        else if (net::CheckDll())
             lbErr->setText(kNoServerQuoted);
         else
             lbErr->setText(QStringLiteral("Для дальнейшей работы необходимы библиотеки libeay32.dll и ssleay32.dll"));
@@ -631,16 +631,16 @@ void TSUZ_Form::btnGetTokenClick()
     }
 
     auto post = [this](const QString& path, const QByteArray& body) {
-        gismt::ApiCall call;
+        net::ApiCall call;
         call.method = QStringLiteral("POST");
         call.url = m_session.hosts().gismt + path;
         call.body = body;
-        call.keepAlive = gismt::kKeepAliveShort;
-        call.log = gismt::LogWhen::WhenFileExists;
-        call.layout = gismt::LogLayout::BodyAfterHeaders;
+        call.keepAlive = net::kKeepAliveShort;
+        call.log = net::LogWhen::WhenFileExists;
+        call.layout = net::LogLayout::BodyAfterHeaders;
         return m_session.transport().ApiRequest(call);
     };
-    gismt::ApiResult answer = post(QStringLiteral("/api/v3/auth/cert/"), gismt::signInBody(challenge.uuid, signature, {}));
+    net::ApiResult answer = post(QStringLiteral("/api/v3/auth/cert/"), gismt::signInBody(challenge.uuid, signature, {}));
     if (!answer.answered()) {
         lbErr->setText(kNoServerQuoted);
         btnGetToken->setEnabled(true);
@@ -755,7 +755,7 @@ void TSUZ_Form::btnGetTokenClick()
 QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
 {
     lbErr->clear();
-    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), gismt::kKeepAliveShort);
+    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), net::kKeepAliveShort);
     if (!challenge.answer.answered())
         return {};
     if (challenge.answer.status != 200) {
@@ -763,15 +763,15 @@ QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
         return {};
     }
     const QString signature = m_session.signatures().CreateSignTached(challenge.data.toUtf8(), false);
-    gismt::ApiCall call;
+    net::ApiCall call;
     call.method = QStringLiteral("POST");
     call.url = m_session.hosts().gismt + QStringLiteral("/api/v3/true-api/auth/simpleSignIn/") +
                QString::fromLatin1(QUrl::toPercentEncoding(edIdConnect->text().trimmed()));
     call.body = gismt::signInBody(challenge.uuid, signature, proxyInn);
-    call.keepAlive = gismt::kKeepAliveShort;
-    call.log = gismt::LogWhen::WhenFileExists;
-    call.layout = gismt::LogLayout::BodyAfterHeaders;
-    const gismt::ApiResult r = m_session.transport().ApiRequest(call);
+    call.keepAlive = net::kKeepAliveShort;
+    call.log = net::LogWhen::WhenFileExists;
+    call.layout = net::LogLayout::BodyAfterHeaders;
+    const net::ApiResult r = m_session.transport().ApiRequest(call);
     if (!r.answered()) {
         lbErr->setText(QStringLiteral("Станция управления заказами (СУЗ) не доступна или отсутствует интернет"));
         return {};

@@ -114,7 +114,7 @@ void TfrmSchet::btnGetClick()
     if (m_setError)
         m_setError(QString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::ApiResult r =
+    const net::ApiResult r =
         gismt::requestTopUp(m_session, gismt::topUpBody(edLicSchet->text(), email, edSumma->text()));
     QApplication::restoreOverrideCursor();
     if (!r.answered()) {

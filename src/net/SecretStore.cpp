@@ -1,0 +1,151 @@
+#include "net/SecretStore.h"
+
+#include "core/AtomicFile.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <qt6keychain/keychain.h>
+
+namespace net {
+
+namespace {
+const QString kService = QStringLiteral("Tarvenkol");
+
+QJsonObject readObject(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+bool writeObject(const QString& path, const QJsonObject& o)
+{
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return writeFileAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Indented), true).ok;
+}
+} // namespace
+
+FileSecretStore::FileSecretStore(QString path) : m_path(std::move(path)) {}
+
+QString FileSecretStore::defaultPath()
+{
+    const QString env = qEnvironmentVariable("TARVENKOL_SECRETS");
+    if (!env.isEmpty())
+        return env;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Tarvenkol/secrets.json");
+}
+
+QString FileSecretStore::read(const QString& key)
+{
+    return readObject(m_path).value(key).toString();
+}
+
+bool FileSecretStore::write(const QString& key, const QString& value)
+{
+    QJsonObject o = readObject(m_path);
+    o.insert(key, value);
+    return writeObject(m_path, o);
+}
+
+bool FileSecretStore::remove(const QString& key)
+{
+    QJsonObject o = readObject(m_path);
+    if (!o.contains(key))
+        return true;
+    o.remove(key);
+    return writeObject(m_path, o);
+}
+
+KeychainSecretStore::KeychainSecretStore(std::unique_ptr<SecretStore> fallback)
+    : m_fallback(std::move(fallback))
+{
+}
+
+namespace {
+// Runs a keychain job to its end; returns its error.
+QKeychain::Error runJob(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return job.error();
+}
+
+bool keyringMissing(QKeychain::Error e)
+{
+    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented ||
+           e == QKeychain::OtherError || e == QKeychain::AccessDenied;
+}
+} // namespace
+
+QString KeychainSecretStore::read(const QString& key)
+{
+    if (!m_keyringMissing) {
+        QKeychain::ReadPasswordJob job(kService);
+        job.setKey(key);
+        const QKeychain::Error e = runJob(job);
+        if (e == QKeychain::NoError)
+            return job.textData();
+        if (e == QKeychain::EntryNotFound)
+            return m_fallback->read(key); // kept in the file before a keyring was there
+        m_keyringMissing = keyringMissing(e);
+    }
+    return m_fallback->read(key);
+}
+
+bool KeychainSecretStore::write(const QString& key, const QString& value)
+{
+    if (!m_keyringMissing) {
+        QKeychain::WritePasswordJob job(kService);
+        job.setKey(key);
+        job.setTextData(value);
+        const QKeychain::Error e = runJob(job);
+        if (e == QKeychain::NoError) {
+            m_fallback->remove(key);
+            return true;
+        }
+        m_keyringMissing = keyringMissing(e);
+    }
+    return m_fallback->write(key, value);
+}
+
+bool KeychainSecretStore::remove(const QString& key)
+{
+    if (!m_keyringMissing) {
+        QKeychain::DeletePasswordJob job(kService);
+        job.setKey(key);
+        const QKeychain::Error e = runJob(job);
+        if (e != QKeychain::NoError && e != QKeychain::EntryNotFound)
+            m_keyringMissing = keyringMissing(e);
+    }
+    return m_fallback->remove(key);
+}
+
+std::unique_ptr<SecretStore> makeSecretStore()
+{
+    auto file = std::make_unique<FileSecretStore>(FileSecretStore::defaultPath());
+    const QString platform = QGuiApplication::platformName();
+    const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+                          qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    if (!qEnvironmentVariableIsEmpty("TARVENKOL_SECRETS") || headless || !QCoreApplication::instance())
+        return file;
+    return std::make_unique<KeychainSecretStore>(std::move(file));
+}
+
+} // namespace net
