@@ -8,14 +8,13 @@
 #include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
 
-
 int runCheckCodes(CliContext& ctx)
 {
-    const IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
-    QString inn = ini.readString(QStringLiteral("Ovner"), QStringLiteral("INN")).trimmed();
+    QString inn = OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed();
     int filter = 1;
     QStringList files;
     for (int i = 0; i < ctx.args.size(); ++i) {

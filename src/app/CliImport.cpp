@@ -5,6 +5,7 @@
 #include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
 
 #include <QFileInfo>
 
@@ -29,9 +30,7 @@ bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QStrin
 
 int runImport(CliContext& ctx)
 {
-    QString inn = IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)
-                      .readString(QStringLiteral("Ovner"), QStringLiteral("INN"))
-                      .trimmed();
+    QString inn = OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed();
     Kind kind = Kind::CodeFiles;
     int filter = 1;
     QString requisites;

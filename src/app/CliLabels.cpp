@@ -5,6 +5,7 @@
 #include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
 #include "labels/LabelLayout.h"
 #include "labels/LabelRenderer.h"
 #include "labels/LabelTemplate.h"
@@ -13,10 +14,10 @@
 
 int runLabels(CliContext& ctx)
 {
-    const IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
+    const OwnerSettings owner(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit));
     labels::LabelOptions opt;
-    opt.inn = ini.readString(QStringLiteral("Ovner"), QStringLiteral("INN")).trimmed();
-    opt.company = ini.readString(QStringLiteral("Ovner"), QStringLiteral("User"));
+    opt.inn = owner.inn().trimmed();
+    opt.company = owner.user();
     opt.numbering = false;
     int layoutIndex = 0;
     int firstNumber = 1;

@@ -3,10 +3,11 @@
 #include "app/CliDialogs.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
+#include "platform/Dialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
 #include "signature/SignatureService.h"
-#include "platform/Dialogs.h"
 
 #include <QFile>
 
@@ -20,10 +21,11 @@ int runCerts(CliContext& ctx)
     if (store.status() != CertificateStore::Status::Ready)
         return ctx.fail(store.statusText());
     SystemClock clock;
-    const CertificateLists l = fillCertificateLists(
-        store.certificates(), ini.readString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint")), clock.now());
+    const CertificateLists l =
+        fillCertificateLists(store.certificates(), CrptSettings(ini).thumbprint(), clock.now());
     for (int i = 0; i < l.certificates.size(); ++i)
-        ctx.print(QStringList({l.certificates[i], l.thumbprints[i], l.inns[i], l.persons[i]}).join(QLatin1Char('\t')));
+        ctx.print(QStringList({l.certificates[i], l.thumbprints[i], l.inns[i], l.persons[i]})
+                      .join(QLatin1Char('\t')));
     return 0;
 }
 
@@ -55,11 +57,13 @@ int runSign(CliContext& ctx)
     CertificateStore store(CertificateStore::configuredFolder(ini, ctx.paths.programDir()), dialogs);
     SignatureService service(store, dialogs, clock, ctx.paths.iniFile());
     service.setSelectedThumbprint(thumbprint);
-    const QString signature = detached ? service.CreateSign(data) : service.CreateSignTached(data, thumbprint.isEmpty());
+    const QString signature =
+        detached ? service.CreateSign(data) : service.CreateSignTached(data, thumbprint.isEmpty());
     if (signature.isEmpty()) {
         // A missing certificate has been reported through the dialogs already.
         ctx.out.clear();
-        return service.lastOutcome() == SignatureService::Outcome::NotFound ? 1 : ctx.fail(service.lastError());
+        return service.lastOutcome() == SignatureService::Outcome::NotFound ? 1
+                                                                            : ctx.fail(service.lastError());
     }
     ctx.print(signature);
     return 0;

@@ -1,9 +1,10 @@
 #include "gismt/CompanyLookup.h"
 
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
+#include "gismt/Suggestions.h"
 #include "net/Hosts.h"
 #include "net/SecretStore.h"
-#include "gismt/Suggestions.h"
 #include "net/XmlTree.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ QString SearchNameFromINN(const QString& innText, IniFile& ini, Transport& trans
     // The INN names a section of the settings file: digits only, nothing that could forge one.
     if (inn.isEmpty() || !std::all_of(inn.begin(), inn.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return {};
-    const QString cached = ini.readString(inn, QStringLiteral("short_name"));
+    ParticipantSettings participant(ini, inn);
+    const QString cached = participant.shortName();
     if (!cached.trimmed().isEmpty())
         return cached;
 
@@ -30,14 +32,14 @@ QString SearchNameFromINN(const QString& innText, IniFile& ini, Transport& trans
     QString name = root->textAt(QStringLiteral("suggestions/data/name/short_with_opf"));
     if (name.trimmed().isEmpty())
         name = root->textAt(QStringLiteral("suggestions/data/name/full_with_opf"));
-    ini.writeString(inn, QStringLiteral("short_name"), name);
+    participant.setShortName(name);
     return name;
 }
 
 QString SearchNameFromINN(const QString& inn, IniFile& ini, Transport& transport, SecretStore& secrets)
 {
     const QString cached =
-        inn.trimmed().isEmpty() ? QString() : ini.readString(inn.trimmed(), QStringLiteral("short_name"));
+        inn.trimmed().isEmpty() ? QString() : ParticipantSettings(ini, inn.trimmed()).shortName();
     if (!cached.trimmed().isEmpty())
         return cached; // no need to open the keyring
     return SearchNameFromINN(inn, ini, transport, secrets.read(kDadataApiKey));

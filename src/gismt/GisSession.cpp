@@ -1,10 +1,11 @@
 #include "gismt/GisSession.h"
 
 #include "core/Clock.h"
+#include "core/SessionSettings.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
-#include "signature/SignatureService.h"
 #include "platform/Dialogs.h"
+#include "signature/SignatureService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,9 +13,6 @@
 namespace gismt {
 
 namespace {
-const QString kCrpt = QStringLiteral("CRPT");
-const QString kTokenDate = QStringLiteral("TokenDate");
-const QString kTokenKey = QStringLiteral("TokenCRPT");
 const QString kNoServer = QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет");
 constexpr int kTokenHours = 10;
 } // namespace
@@ -97,14 +95,14 @@ QString GisSession::participantInn() const
 {
     if (participantInnSource)
         return participantInnSource();
-    return ini().readString(QStringLiteral("Ovner"), QStringLiteral("INN")).trimmed();
+    return OwnerSettings(ini()).inn().trimmed();
 }
 
 QString GisSession::productGroup() const
 {
     if (productGroupSource)
         return productGroupSource();
-    return groupCode(ini().readInteger(kCrpt, QStringLiteral("TG"), 0));
+    return groupCode(CrptSettings(ini()).productGroup());
 }
 
 bool GisSession::tokenDue() const
@@ -127,9 +125,9 @@ void GisSession::holdToken(const QString& token, bool store)
     m_expiry = expiry;
     if (store) {
         secrets().write(kAccessTokenSecret, m_token);
-        IniFile cfg = ini();
-        cfg.writeString(kCrpt, kTokenDate, tokenDateText(m_expiry));
-        cfg.deleteKey(kCrpt, kTokenKey); // never kept in the clear
+        CrptSettings cfg(ini());
+        cfg.setTokenDate(tokenDateText(m_expiry));
+        cfg.removeToken(); // never kept in the clear
     }
     if (tokenChanged && had != haveToken())
         tokenChanged(haveToken());
@@ -141,16 +139,16 @@ void GisSession::forgetToken()
     m_token.clear();
     m_expiry = {};
     secrets().remove(kAccessTokenSecret);
-    IniFile cfg = ini();
-    cfg.deleteKey(kCrpt, kTokenKey);
-    cfg.deleteKey(kCrpt, kTokenDate);
+    CrptSettings cfg(ini());
+    cfg.removeToken();
+    cfg.removeTokenDate();
     if (tokenChanged && had)
         tokenChanged(false);
 }
 
 bool GisSession::restoreStoredToken()
 {
-    const QDateTime date = parseTokenDate(ini().readString(kCrpt, kTokenDate));
+    const QDateTime date = parseTokenDate(CrptSettings(ini()).tokenDate());
     if (!date.isValid() || date <= m_clock.now())
         return false;
     const QString token = secrets().read(kAccessTokenSecret);
@@ -184,8 +182,9 @@ GisSession::Challenge GisSession::requestChallenge(const QString& path, int keep
 GisSession::SignIn GisSession::GetTokenCRPT()
 {
     m_lastError.clear();
-    m_proxyInn = ini().readString(kCrpt, QStringLiteral("MCHdINN")).trimmed();
-    const Challenge challenge = requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), kKeepAliveShort);
+    m_proxyInn = CrptSettings(ini()).proxyInn().trimmed();
+    const Challenge challenge =
+        requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), kKeepAliveShort);
     if (!challenge.answer.answered()) {
         m_dialogs.error(kNoServer);
         return SignIn::NoAnswer;
@@ -210,8 +209,11 @@ GisSession::SignIn GisSession::GetTokenCRPT()
             return SignIn::NoAnswer;
         }
         if (answer.status == 200) {
-            const QString token =
-                QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QStringLiteral("token")).toString().trimmed();
+            const QString token = QJsonDocument::fromJson(answer.body.toUtf8())
+                                      .object()
+                                      .value(QStringLiteral("token"))
+                                      .toString()
+                                      .trimmed();
             if (!token.isEmpty()) {
                 holdToken(token);
                 return SignIn::Signed;
@@ -219,14 +221,16 @@ GisSession::SignIn GisSession::GetTokenCRPT()
         }
     }
     // Refused: the stored token goes, the one in memory stays until it is due.
-    const QString description =
-        QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QStringLiteral("description")).toString();
+    const QString description = QJsonDocument::fromJson(answer.body.toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("description"))
+                                    .toString();
     if (answer.status == 400 && description.contains(QStringLiteral("Организация не зарегистрирована")))
         m_lastError = QStringLiteral("(400) Организация не зарегистрирована в ГИС МТ");
     secrets().remove(kAccessTokenSecret);
-    IniFile cfg = ini();
-    cfg.writeString(kCrpt, kTokenKey, QString());
-    cfg.writeString(kCrpt, kTokenDate, QString());
+    CrptSettings cfg(ini());
+    cfg.setToken(QString());
+    cfg.setTokenDate(QString());
     return SignIn::Refused;
 }
 
@@ -235,9 +239,9 @@ bool GisSession::activate()
     if (restoreStoredToken())
         return true;
     forgetToken();
-    if (!ini().readString(kCrpt, QStringLiteral("ThumbPrint")).trimmed().isEmpty()) {
+    if (!CrptSettings(ini()).thumbprint().trimmed().isEmpty()) {
         if (GetTokenCRPT() == SignIn::SigningFailed)
-            ini().writeString(kCrpt, QStringLiteral("ThumbPrint"), QString());
+            CrptSettings(ini()).setThumbprint(QString());
     }
     if (!haveToken())
         forgetToken();
@@ -248,7 +252,7 @@ bool GisSession::timerTick()
 {
     if (!tokenDue())
         return haveToken();
-    if (ini().readString(kCrpt, QStringLiteral("ThumbPrint")).trimmed().isEmpty()) {
+    if (CrptSettings(ini()).thumbprint().trimmed().isEmpty()) {
         forgetToken();
         return false;
     }
@@ -267,7 +271,7 @@ bool GisSession::ensureToken(QString* error)
         return true;
     if (restoreStoredToken())
         return true;
-    if (ini().readString(kCrpt, QStringLiteral("ThumbPrint")).trimmed().isEmpty()) {
+    if (CrptSettings(ini()).thumbprint().trimmed().isEmpty()) {
         *error = QStringLiteral("Обмен с ГИС МТ не настроен: нет сохраненного сертификата. "
                                 "Настройте обмен в окне \"Честный знак\".");
         return false;
@@ -280,8 +284,9 @@ bool GisSession::ensureToken(QString* error)
         *error = kNoServer;
         break;
     case SignIn::SigningFailed:
-        *error = m_lastError.isEmpty() ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")
-                                       : m_lastError;
+        *error = m_lastError.isEmpty()
+                     ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")
+                     : m_lastError;
         break;
     default:
         *error = m_lastError.isEmpty() ? QStringLiteral("ГИС МТ отказала во входе") : m_lastError;
@@ -302,9 +307,9 @@ void GisSession::storeSuzToken(const QString& inn, const QString& token)
         secrets().remove(suzTokenSecret(inn));
     else
         secrets().write(suzTokenSecret(inn), token);
-    IniFile cfg = ini();
-    cfg.deleteKey(inn, QStringLiteral("Token"));
-    cfg.writeString(inn, QStringLiteral("TokDate"), tokenDateText(m_clock.now().addSecs(kTokenHours * 3600)));
+    ParticipantSettings cfg(ini(), inn);
+    cfg.removeSuzToken();
+    cfg.setSuzTokenDate(tokenDateText(m_clock.now().addSecs(kTokenHours * 3600)));
 }
 
 } // namespace gismt

@@ -2,16 +2,19 @@
 
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
+#include "platform/Dialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
-#include "platform/Dialogs.h"
 
 namespace {
-const QString kNotFound = QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
+const QString kNotFound =
+    QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
 const QString kNotFoundX = QStringLiteral("Не найден сертификат сохраненный в настройках");
 } // namespace
 
-SignatureService::SignatureService(CertificateStore& store, Dialogs& dialogs, const Clock& clock, QString iniPath)
+SignatureService::SignatureService(CertificateStore& store, Dialogs& dialogs, const Clock& clock,
+                                   QString iniPath)
     : m_store(store), m_dialogs(dialogs), m_clock(clock), m_iniPath(std::move(iniPath))
 {
 }
@@ -23,7 +26,7 @@ void SignatureService::setSelectedThumbprint(const QString& thumbprint)
 
 QString SignatureService::rememberedThumbprint() const
 {
-    return IniFile(m_iniPath).readString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"));
+    return CrptSettings(IniFile(m_iniPath)).thumbprint();
 }
 
 QString SignatureService::CreateSignTached(const QByteArray& data, bool fromConfig)

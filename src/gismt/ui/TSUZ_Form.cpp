@@ -2,16 +2,17 @@
 
 #include "codes/CodeTable.h"
 #include "core/Cp1251.h"
-#include "signature/CertificateList.h"
+#include "core/SessionSettings.h"
 #include "gismt/GisSession.h"
+#include "gismt/ui/TDoverForm.h"
+#include "gismt/ui/TTokanCRPTForm.h"
 #include "net/HttpTexts.h"
 #include "net/Network.h"
 #include "net/RequestLog.h"
+#include "platform/Dialogs.h"
+#include "signature/CertificateList.h"
 #include "signature/SignatureService.h"
 #include "signature/ui/CertificatePanel.h"
-#include "gismt/ui/TDoverForm.h"
-#include "gismt/ui/TTokanCRPTForm.h"
-#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,8 +38,7 @@
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name)
+template <class W> W* named(W* w, const char* name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -88,7 +88,8 @@ QByteArray sortKey(const QStringList& row, int col)
     return key;
 }
 
-const QString kNoServerQuoted = QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет");
+const QString kNoServerQuoted =
+    QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет");
 
 } // namespace
 
@@ -116,7 +117,8 @@ void ResultGrid::setMode(Mode mode)
     viewport()->update();
 }
 
-void ResultGrid::setTable(const QStringList& captions, const QList<QStringList>& rows, const QList<int>& widths)
+void ResultGrid::setTable(const QStringList& captions, const QList<QStringList>& rows,
+                          const QList<int>& widths)
 {
     clearTable();
     setColumnCount(int(captions.size()));
@@ -197,7 +199,8 @@ void ResultGrid::sortByCaption(int col)
         QList<QPair<QByteArray, int>> keys;
         for (int i = 0; i < rows.size(); ++i)
             keys.append({sortKey(rows[i], col), i});
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         if (m_sortState == 2)
             std::reverse(keys.begin(), keys.end());
         QList<QStringList> sorted;
@@ -255,11 +258,15 @@ QPair<QColor, QColor> ResultGrid::rowColours(int row) const
     const QString word = cellText(row, 6);
     const QColor black(Qt::black);
     static const QStringList red{QStringLiteral("Отклонен"), QStringLiteral("Ошибка доставки"),
-                                 QStringLiteral("Неизвестный статус"), QStringLiteral("Ожидается аннулирование")};
-    static const QStringList green{QStringLiteral("Готов"), QStringLiteral("Подписан"), QStringLiteral("Активен")};
-    static const QStringList yellow{QStringLiteral("Создан"), QStringLiteral("Просмотрен (ожидается подпись)")};
+                                 QStringLiteral("Неизвестный статус"),
+                                 QStringLiteral("Ожидается аннулирование")};
+    static const QStringList green{QStringLiteral("Готов"), QStringLiteral("Подписан"),
+                                   QStringLiteral("Активен")};
+    static const QStringList yellow{QStringLiteral("Создан"),
+                                    QStringLiteral("Просмотрен (ожидается подпись)")};
     static const QStringList cyan{QStringLiteral("Подписан. Отправлен в ГИС МТ"), QStringLiteral("Получен")};
-    static const QStringList pink{QStringLiteral("Ожидание"), QStringLiteral("Доставлен (ожидается подпись)")};
+    static const QStringList pink{QStringLiteral("Ожидание"),
+                                  QStringLiteral("Доставлен (ожидается подпись)")};
     static const QStringList grey{QStringLiteral("Закрыт"), QStringLiteral("Требуется аннулирование"),
                                   QStringLiteral("Аннулирован: Отправлен в ГИС МТ")};
     if (red.contains(word))
@@ -286,7 +293,8 @@ TSUZ_Form::TSUZ_Form(gismt::GisSession& session, CodeTable& codes, QWidget* pare
     : QWidget(parent, Qt::Window), m_session(session), m_codes(codes)
 {
     setObjectName(QStringLiteral("TSUZ_Form"));
-    setWindowTitle(QStringLiteral("Государственная информационная система мониторинга за оборотом товаров (ГИС МТ)"));
+    setWindowTitle(
+        QStringLiteral("Государственная информационная система мониторинга за оборотом товаров (ГИС МТ)"));
     build();
     m_session.signatures().setSelectedThumbprintSource([this] { return m_certs->selectedThumbprint(); });
     m_session.answerShown = [this](const net::ApiResult& r) { showExchange(r.body, r.headers); };
@@ -324,9 +332,11 @@ void TSUZ_Form::build()
     root->addLayout(top);
 
     // gbSUZ, shown on the СУЗ tab.
-    gbSUZ = named(new QGroupBox(
-                      QStringLiteral("Данные УОТ (участника оборота торговли) в личном кабинете ЧЗ (честного знака) "), this),
-                  "gbSUZ");
+    gbSUZ = named(
+        new QGroupBox(
+            QStringLiteral("Данные УОТ (участника оборота торговли) в личном кабинете ЧЗ (честного знака) "),
+            this),
+        "gbSUZ");
     auto* suzRow = new QHBoxLayout(gbSUZ);
     suzRow->addWidget(new QLabel(QStringLiteral("ID соединения: "), gbSUZ));
     edIdConnect = named(new QLineEdit(gbSUZ), "edIdConnect");
@@ -416,7 +426,8 @@ void TSUZ_Form::build()
     btnGetToken = named(new QPushButton(QStringLiteral("Настроить обмен с ГИС МТ"), tsGis), "btnGetToken");
     m_gisArea->addWidget(btnToken);
     m_gisArea->addWidget(btnGetToken);
-    auto* btnCards = named(new QPushButton(QStringLiteral("Запросить опубликованные карточки"), tsGis), "btnGetCards");
+    auto* btnCards =
+        named(new QPushButton(QStringLiteral("Запросить опубликованные карточки"), tsGis), "btnGetCards");
     btnCards->setEnabled(false);
     connect(btnCards, &QPushButton::clicked, this, [this] {
         if (cardsRequested)
@@ -597,7 +608,8 @@ void TSUZ_Form::btnGetTokenClick()
     edIdConnect->setPalette(QPalette());
     cursor.set();
 
-    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/auth/cert/key"), net::kConnectionClose);
+    const auto challenge =
+        m_session.requestChallenge(QStringLiteral("/api/v3/auth/cert/key"), net::kConnectionClose);
     if (!challenge.ok()) {
         cursor.restore();
         btnGetToken->setEnabled(true);
@@ -608,7 +620,8 @@ void TSUZ_Form::btnGetTokenClick()
         else if (net::CheckDll())
             lbErr->setText(kNoServerQuoted);
         else
-            lbErr->setText(QStringLiteral("Для дальнейшей работы необходимы библиотеки libeay32.dll и ssleay32.dll"));
+            lbErr->setText(
+                QStringLiteral("Для дальнейшей работы необходимы библиотеки libeay32.dll и ssleay32.dll"));
         return;
     }
 
@@ -620,7 +633,8 @@ void TSUZ_Form::btnGetTokenClick()
             cursor.restore();
             btnGetToken->setEnabled(true);
             if (m_session.signatures().lastOutcome() != SignatureService::Outcome::NotFound)
-                m_session.dialogs().error(QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП"));
+                m_session.dialogs().error(
+                    QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП"));
             return;
         }
     } else {
@@ -640,7 +654,8 @@ void TSUZ_Form::btnGetTokenClick()
         call.layout = net::LogLayout::BodyAfterHeaders;
         return m_session.transport().ApiRequest(call);
     };
-    net::ApiResult answer = post(QStringLiteral("/api/v3/auth/cert/"), gismt::signInBody(challenge.uuid, signature, {}));
+    net::ApiResult answer =
+        post(QStringLiteral("/api/v3/auth/cert/"), gismt::signInBody(challenge.uuid, signature, {}));
     if (!answer.answered()) {
         lbErr->setText(kNoServerQuoted);
         btnGetToken->setEnabled(true);
@@ -649,7 +664,7 @@ void TSUZ_Form::btnGetTokenClick()
     if (auto* check = findChild<QPushButton*>(QStringLiteral("btnCheckConnect")))
         check->setEnabled(true);
 
-    IniFile cfg = m_session.ini();
+    CrptSettings crpt(m_session.ini());
     if (answer.status == 200) {
         const QJsonObject o = QJsonDocument::fromJson(answer.body.toUtf8()).object();
         QString proxyInn;
@@ -682,8 +697,8 @@ void TSUZ_Form::btnGetTokenClick()
                                                    : QString();
         if (answer.status == 200 && !token.isEmpty()) {
             m_session.holdToken(token);
-            cfg.writeString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"), thumbprint);
-            cfg.writeString(QStringLiteral("CRPT"), QStringLiteral("MCHdINN"), proxyInn);
+            crpt.setThumbprint(thumbprint);
+            crpt.setProxyInn(proxyInn);
             QString inn, name;
             if (!proxyInn.isEmpty()) {
                 inn = proxyInn;
@@ -696,13 +711,14 @@ void TSUZ_Form::btnGetTokenClick()
             }
             pInnUser->setText(QStringLiteral("ИНН: ") + inn);
             pUser->setText(name);
-            cfg.writeString(QStringLiteral("Ovner"), QStringLiteral("INN"), inn);
-            cfg.writeString(QStringLiteral("Ovner"), QStringLiteral("User"), name);
+            OwnerSettings owner(m_session.ini());
+            owner.setInn(inn);
+            owner.setUser(name);
             const QString person = m_certs->selectedPerson();
             edFIO->setText(person);
-            cfg.writeString(QStringLiteral("Ovner"), QStringLiteral("Person"), person);
+            owner.setPerson(person);
             if (!inn.isEmpty())
-                cfg.writeString(inn, QStringLiteral("Person"), person);
+                ParticipantSettings(m_session.ini(), inn).setPerson(person);
             if (participantChanged)
                 participantChanged(inn, name, person);
             showTokenState();
@@ -710,12 +726,13 @@ void TSUZ_Form::btnGetTokenClick()
                 tokenChanged(true);
 
             if (!inn.isEmpty()) {
-                edOMS_ID->setText(cfg.readString(inn, QStringLiteral("OMS_ID")));
+                const ParticipantSettings participant(m_session.ini(), inn);
+                edOMS_ID->setText(participant.omsId());
                 // The client token itself stays in the secret store.
                 edToken->setText(m_session.suzToken(inn).isEmpty() ? QString() : QStringLiteral("********"));
-                edIdConnect->setText(cfg.readString(inn, QStringLiteral("IdConnect")));
+                edIdConnect->setText(participant.idConnect());
                 if (auto* edo = findChild<QWidget*>(QStringLiteral("pEdoId")))
-                    edo->setVisible(!cfg.readString(inn, QStringLiteral("EDO_ID")).isEmpty());
+                    edo->setVisible(!participant.edoId().isEmpty());
             }
             if (!edIdConnect->text().isEmpty()) {
                 const QString client = GetSuzClientToken(proxyInn);
@@ -736,17 +753,21 @@ void TSUZ_Form::btnGetTokenClick()
         lbErr->setText(QStringLiteral("Ошибка: (400) Организация не зарегистрирована в ГИС МТ"));
     else if (text.contains(QStringLiteral("Ошибка при проверке подписи")) &&
              !text.contains(QStringLiteral("не находится в списке аккредитованных")))
-        lbErr->setText(QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!"));
+        lbErr->setText(
+            QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!"));
     else if (text.contains(QStringLiteral("не находится в списке аккредитованных")))
-        lbErr->setText(QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший "
-                                      "сертификат не находится в списке аккредитованных"));
+        lbErr->setText(
+            QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший "
+                           "сертификат не находится в списке аккредитованных"));
     else {
         cursor.restore();
         m_session.dialogs().error(text.isEmpty() ? answer.body : text);
     }
     m_session.secrets().remove(gismt::kAccessTokenSecret);
-    for (const char* key : {"ThumbPrint", "TokenCRPT", "TokenDate", "MCHdINN"})
-        cfg.writeString(QStringLiteral("CRPT"), QLatin1String(key), QString());
+    crpt.setThumbprint(QString());
+    crpt.setToken(QString());
+    crpt.setTokenDate(QString());
+    crpt.setProxyInn(QString());
     btnToken->hide();
     btnGetToken->show();
     btnGetToken->setEnabled(true);
@@ -755,7 +776,8 @@ void TSUZ_Form::btnGetTokenClick()
 QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
 {
     lbErr->clear();
-    const auto challenge = m_session.requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), net::kKeepAliveShort);
+    const auto challenge =
+        m_session.requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), net::kKeepAliveShort);
     if (!challenge.answer.answered())
         return {};
     if (challenge.answer.status != 200) {
@@ -773,7 +795,8 @@ QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
     call.layout = net::LogLayout::BodyAfterHeaders;
     const net::ApiResult r = m_session.transport().ApiRequest(call);
     if (!r.answered()) {
-        lbErr->setText(QStringLiteral("Станция управления заказами (СУЗ) не доступна или отсутствует интернет"));
+        lbErr->setText(
+            QStringLiteral("Станция управления заказами (СУЗ) не доступна или отсутствует интернет"));
         return {};
     }
     const QJsonObject o = QJsonDocument::fromJson(r.body.toUtf8()).object();
@@ -784,7 +807,8 @@ QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
         if (description.contains(QStringLiteral("Организация не зарегистрирована")))
             lbErr->setText(QStringLiteral("Ошибка (400) Организация не зарегистрирована в ГИС МТ"));
         else
-            lbErr->setText(proxyInn.isEmpty() ? o.value(QStringLiteral("error_message")).toString() : description);
+            lbErr->setText(proxyInn.isEmpty() ? o.value(QStringLiteral("error_message")).toString()
+                                              : description);
     }
     return {};
 }
@@ -793,6 +817,6 @@ void TSUZ_Form::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (m_certs->fill())
-        edFIO->setText(m_session.ini().readString(QStringLiteral("Ovner"), QStringLiteral("Person")));
+        edFIO->setText(OwnerSettings(m_session.ini()).person());
     showTokenState();
 }

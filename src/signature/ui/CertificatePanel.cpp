@@ -2,9 +2,10 @@
 
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
+#include "platform/Dialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
-#include "platform/Dialogs.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -31,8 +32,8 @@ QLabel* label(const char* name, const QString& text, QWidget* parent)
 }
 } // namespace
 
-CertificatePanel::CertificatePanel(CertificateStore& store, Dialogs& dialogs, const Clock& clock, QString iniPath,
-                                   QWidget* parent)
+CertificatePanel::CertificatePanel(CertificateStore& store, Dialogs& dialogs, const Clock& clock,
+                                   QString iniPath, QWidget* parent)
     : QWidget(parent), m_store(store), m_dialogs(dialogs), m_iniPath(std::move(iniPath)), m_clock(clock)
 {
     setObjectName(QStringLiteral("CertificatePanel"));
@@ -103,7 +104,7 @@ bool CertificatePanel::fill()
     }
     pWarn->hide();
     pCert->show();
-    const QString remembered = IniFile(m_iniPath).readString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"));
+    const QString remembered = CrptSettings(IniFile(m_iniPath)).thumbprint();
     const CertificateLists l = fillCertificateLists(m_store.certificates(), remembered, m_clock.now());
     for (QComboBox* c : {cmbCertificates, cmbThumbprint, cmbINN, cmbPerson}) {
         const QSignalBlocker block(c);

@@ -1,6 +1,7 @@
 #include "signature/ui/TSignForm.h"
 
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
 #include "platform/Dialogs.h"
 
 #include <QFormLayout>
@@ -78,7 +79,7 @@ void TSignForm::prepare(const QString& participantInn, const QString& contactPer
     pPost->setVisible(showPost);
     edPost->clear();
     if (!m_inn.isEmpty())
-        edPost->setText(IniFile(m_iniPath).readString(m_inn, QStringLiteral("Post")));
+        edPost->setText(ParticipantSettings(IniFile(m_iniPath), m_inn).post());
     const Signatory s = splitPersonName(contactPerson);
     edFam->setText(s.surname);
     edName->setText(s.name);
@@ -88,7 +89,8 @@ void TSignForm::prepare(const QString& participantInn, const QString& contactPer
 
 Signatory TSignForm::signatory() const
 {
-    return {edFam->text().trimmed(), edName->text().trimmed(), edOtch->text().trimmed(), edPost->text().trimmed()};
+    return {edFam->text().trimmed(), edName->text().trimmed(), edOtch->text().trimmed(),
+            edPost->text().trimmed()};
 }
 
 QString TSignForm::ogrnIp() const
@@ -101,8 +103,9 @@ bool TSignForm::postMissing()
 {
     if (pPost->isHidden() || !edPost->text().trimmed().isEmpty())
         return false;
-    m_dialogs.warning(lbPost_OGRN->text() == kOgrnCaption ? QStringLiteral("Необходимо указать ОГРН ИП подписанта")
-                                                          : QStringLiteral("Необходимо указать должность подписанта"));
+    m_dialogs.warning(lbPost_OGRN->text() == kOgrnCaption
+                          ? QStringLiteral("Необходимо указать ОГРН ИП подписанта")
+                          : QStringLiteral("Необходимо указать должность подписанта"));
     edPost->setFocus();
     return true;
 }
@@ -114,9 +117,9 @@ void TSignForm::storePost()
     const QString v = edPost->text().trimmed();
     if (lbPost_OGRN->text() == kOgrnCaption) {
         if (v.size() == 15)
-            IniFile(m_iniPath).writeString(m_inn, QStringLiteral("ogrn"), v);
+            ParticipantSettings(IniFile(m_iniPath), m_inn).setOgrn(v);
     } else {
-        IniFile(m_iniPath).writeString(m_inn, QStringLiteral("Post"), v);
+        ParticipantSettings(IniFile(m_iniPath), m_inn).setPost(v);
     }
 }
 
