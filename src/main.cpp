@@ -2,11 +2,11 @@
 #include "app/ui/MainGis.h"
 #include "app/ui/TMarkirovka.h"
 #include "core/Clock.h"
-#include "signature/CertificateStore.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
 #include "platform/ui/QtDialogs.h"
+#include "signature/CertificateStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,11 +44,12 @@ int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(getuid());
         QDir().mkpath(QString::fromLocal8Bit(dir));
-        QFile::setPermissions(QString::fromLocal8Bit(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(QString::fromLocal8Bit(dir),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
-    const int rc = verb.run(ctx);
+    const int rc = runVerb(verb, ctx);
     fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
     fwrite(ctx.err.constData(), 1, size_t(ctx.err.size()), stderr);
     return rc;
@@ -59,15 +60,22 @@ int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
 int main(int argc, char** argv)
 {
     QStringList args = argumentsOf(argc, argv);
-    const AppPaths paths = AppPaths::fromArguments(args, exeDir(argv[0]));
+    AppPaths paths(exeDir(argv[0]));
+    QString error;
+    if (!takeDataDir(args, paths.programDir(), &paths, &error)) {
+        fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 1;
+    }
 
-    if (!args.isEmpty() && (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-v"))) {
+    if (!args.isEmpty() &&
+        (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-v"))) {
         printf("Tarvenkol %s\n", TARVENKOL_VERSION);
         return 0;
     }
     if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         printf("tarvenkol [--data-dir DIR]            открыть главное окно\n");
         printf("tarvenkol --version\n");
+        printf("tarvenkol КОМАНДА --help                справка по команде\n");
         for (const CliVerb& v : cliVerbs())
             printf("tarvenkol [--data-dir DIR] %s\n", v.usage);
         return 0;
@@ -75,10 +83,11 @@ int main(int argc, char** argv)
     if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
         const CliVerb* verb = findVerb(args.first());
         if (!verb) {
-            fprintf(stderr, "Неизвестная команда: %s\n", qPrintable(args.first()));
-            return 2;
+            fprintf(stderr, "Неизвестная команда: %s\nСписок команд: tarvenkol --help\n",
+                    args.first().toUtf8().constData());
+            return 1;
         }
-        CliContext ctx{paths, args.mid(1), {}, {}};
+        CliContext ctx{paths, args.mid(1), {}, {}, {}};
         return runCli(*verb, std::move(ctx), argc, argv);
     }
 
@@ -90,8 +99,8 @@ int main(int argc, char** argv)
     SystemClock clock;
     // The network, the certificates and the GIS MT session outlive the windows that use them.
     net::Network net(paths, clock);
-    CertificateStore certificates(CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()),
-                                  dialogs);
+    CertificateStore certificates(
+        CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()), dialogs);
     gismt::GisSession gis(net, certificates, dialogs, clock);
     TMarkirovka window(paths, dialogs, clock);
     dialogs.setOwner(&window);

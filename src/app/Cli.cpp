@@ -10,19 +10,60 @@
 #include "app/CliSign.h"
 #include "codes/CodeRules.h"
 
+#include <QFileInfo>
+
+namespace {
+
+const CliOption kInn{"inn", "ИНН", "ИНН участника оборота вместо ИНН из настроек"};
+const CliOption kFilter{"filter", "N", "вид файла с кодами, как в окне открытия файла: 1..5"};
+const CliOption kRequisites{"requisites", "ФАЙЛ", "файл реквизитов этикеток"};
+
+} // namespace
+
 const QList<CliVerb>& cliVerbs()
 {
     static const QList<CliVerb> verbs = {
-        {"split-code", "split-code [--inn INN] [--scanner] CODE...", runSplitCode},
-        {"import", "import [--inn INN] [--filter N | --xlsx | --pdf | --tsd] [--requisites FILE] FILE...", runImport},
-        {"lookup-inn", "lookup-inn INN", runLookupInn},
-        {"set-secret", "set-secret dadata-api-key   (значение со стандартного ввода)", runSetSecret},
-        {"crpt", "crpt FILE", runCrpt},
-        {"certs", "certs", runCerts},
-        {"sign", "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)", runSign},
-        {"send-doc", "send-doc --type ТИП ФАЙЛ   (пароль ключа со стандартного ввода)", runSendDoc},
-        {"check-codes", "check-codes [--inn INN] [--filter N] FILE...", runCheckCodes},
-        {"labels", "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites FILE] [--range A-B] (--pdf OUT.pdf | --printer NAME) CODEFILE", runLabels},
+        {"split-code",
+         "split-code [--inn INN] [--scanner] CODE...",
+         runSplitCode,
+         {kInn, {"scanner", nullptr, "коды считаны сканером"}}},
+        {"import",
+         "import [--inn INN] [--filter N | --xlsx | --pdf | --tsd] [--requisites FILE] FILE...",
+         runImport,
+         {kInn,
+          kFilter,
+          {"xlsx", nullptr, "таблица Excel"},
+          {"pdf", nullptr, "файл PDF с кодами"},
+          {"tsd", nullptr, "выгрузка из ТСД"},
+          kRequisites}},
+        {"lookup-inn", "lookup-inn INN", runLookupInn, {}},
+        {"set-secret", "set-secret dadata-api-key   (значение со стандартного ввода)", runSetSecret, {}},
+        {"crpt", "crpt FILE", runCrpt, {}},
+        {"certs", "certs", runCerts, {}},
+        {"sign",
+         "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)",
+         runSign,
+         {{"detached", nullptr, "открепленная подпись"},
+          {"thumbprint", "ОТПЕЧАТОК", "отпечаток сертификата вместо сохраненного в настройках"}}},
+        {"send-doc",
+         "send-doc --type ТИП ФАЙЛ   (пароль ключа со стандартного ввода)",
+         runSendDoc,
+         {{"type", "ТИП", "тип документа ГИС МТ"}}},
+        {"check-codes", "check-codes [--inn INN] [--filter N] FILE...", runCheckCodes, {kInn, kFilter}},
+        {"labels",
+         "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites "
+         "FILE] "
+         "[--range A-B] (--pdf OUT.pdf | --printer NAME) CODEFILE",
+         runLabels,
+         {{"layout", "N", "встроенный макет этикетки: 0..5"},
+          {"template", "ФАЙЛ", "файл шаблона этикетки"},
+          {"numbering", "N", "нумеровать этикетки начиная с N"},
+          {"vid", "ТЕКСТ", "вид товара на этикетке"},
+          {"prz", "ТЕКСТ", "производитель на этикетке"},
+          kRequisites,
+          {"range", "A-B", "печатать только страницы с A по B"},
+          {"pdf", "ФАЙЛ", "записать этикетки в файл PDF"},
+          {"printer", "ИМЯ", "печатать на принтер"}}},
     };
     return verbs;
 }
@@ -35,20 +76,43 @@ const CliVerb* findVerb(const QString& name)
     return nullptr;
 }
 
+int runVerb(const CliVerb& verb, CliContext& ctx)
+{
+    QString error;
+    if (!ctx.opts.parse(ctx.args, verb.options, &error))
+        return ctx.fail(error + QStringLiteral("\nСправка: tarvenkol ") + QLatin1String(verb.name) +
+                        QStringLiteral(" --help"));
+    if (ctx.opts.help) {
+        ctx.out += cliHelpText(verb.usage, verb.options).toUtf8();
+        return 0;
+    }
+    return verb.run(ctx);
+}
+
+bool takeDataDir(QStringList& args, const QString& exeDir, AppPaths* paths, QString* error)
+{
+    bool given = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if ((a == QLatin1String("--data-dir") && i + 1 == args.size()) || a == QLatin1String("--data-dir=")) {
+            *error = QStringLiteral("Не указана папка данных: --data-dir ПАПКА");
+            return false;
+        }
+        given = given || a == QLatin1String("--data-dir") || a.startsWith(QLatin1String("--data-dir="));
+    }
+    *paths = AppPaths::fromArguments(args, exeDir);
+    if (given && !QFileInfo(paths->programDir()).isDir()) {
+        *error = QStringLiteral("Папка данных \"") + paths->programDir() + QStringLiteral("\" не найдена");
+        return false;
+    }
+    return true;
+}
+
 int runSplitCode(CliContext& ctx)
 {
-    QString inn;
-    bool scanner = false;
-    QStringList codesIn;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        if (a == QLatin1String("--inn") && i + 1 < ctx.args.size())
-            inn = ctx.args[++i];
-        else if (a == QLatin1String("--scanner"))
-            scanner = true;
-        else
-            codesIn << a;
-    }
+    const QString inn = ctx.opts.value("inn");
+    const bool scanner = ctx.opts.isSet("scanner");
+    const QStringList& codesIn = ctx.opts.positional;
     if (codesIn.isEmpty())
         return ctx.fail(QStringLiteral("Не указан ни один код маркировки"));
     for (const QString& raw : codesIn) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/CliOptions.h"
 #include "core/AppPaths.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@ struct CliContext
 {
     AppPaths paths;
     QStringList args; // after the verb, with --data-dir already removed
+    CliArgs opts;     // args read against the verb's options
     QByteArray out;
     QByteArray err;
     void print(const QString& line) { out += line.toUtf8() + '\n'; }
@@ -28,10 +30,18 @@ struct CliVerb
     const char* name;
     const char* usage;
     std::function<int(CliContext&)> run;
+    QList<CliOption> options;
 };
 
 // Every verb the program knows; subsystems add theirs to the list in Cli.cpp.
 const QList<CliVerb>& cliVerbs();
 const CliVerb* findVerb(const QString& name);
+
+// Reads ctx.args against the verb's options and runs it; --help prints the verb's help instead.
+int runVerb(const CliVerb& verb, CliContext& ctx);
+
+// Takes "--data-dir DIR" (or "--data-dir=DIR") out of args. False, with the message in *error,
+// when the value is missing or the folder does not exist.
+bool takeDataDir(QStringList& args, const QString& exeDir, AppPaths* paths, QString* error);
 
 int runSplitCode(CliContext& ctx);

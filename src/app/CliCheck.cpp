@@ -14,23 +14,12 @@
 
 int runCheckCodes(CliContext& ctx)
 {
-    QString inn = OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed();
+    const QString inn = ctx.opts.value(
+        "inn", OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed());
     int filter = 1;
-    QStringList files;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        const bool hasValue = i + 1 < ctx.args.size();
-        if (a == QLatin1String("--inn") && hasValue) {
-            inn = ctx.args[++i];
-        } else if (a == QLatin1String("--filter") && hasValue) {
-            bool ok = false;
-            filter = ctx.args[++i].toInt(&ok);
-            if (!ok || filter < 1 || filter > 5)
-                return ctx.fail(QStringLiteral("Номер фильтра должен быть от 1 до 5"));
-        } else {
-            files << a;
-        }
-    }
+    if (ctx.opts.isSet("filter") && !ctx.opts.intValue("filter", 1, 5, &filter))
+        return ctx.fail(kMsgFilterRange);
+    const QStringList& files = ctx.opts.positional;
     if (files.isEmpty())
         return ctx.fail(QStringLiteral("Не указан файл для загрузки"));
 

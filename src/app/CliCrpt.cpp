@@ -6,9 +6,9 @@
 
 int runCrpt(CliContext& ctx)
 {
-    if (ctx.args.size() != 1)
+    if (ctx.opts.positional.size() != 1)
         return ctx.fail(QStringLiteral("Укажите один файл выгрузки из ККТ: crpt FILE"));
-    const fiscal::CrptReport report = fiscal::readCrptFile(ctx.args.first());
+    const fiscal::CrptReport report = fiscal::readCrptFile(ctx.opts.positional.first());
     if (!report.ok)
         return ctx.fail(report.error);
     for (const QString& line : report.lines)

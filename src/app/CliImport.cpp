@@ -15,6 +15,8 @@ enum class Kind { CodeFiles, Xlsx, Pdf, Tsd };
 
 } // namespace
 
+const QString kMsgFilterRange = QStringLiteral("Номер фильтра должен быть от 1 до 5");
+
 bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QString* error)
 {
     if (!imported.ok) {
@@ -30,34 +32,23 @@ bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QStrin
 
 int runImport(CliContext& ctx)
 {
-    QString inn = OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed();
-    Kind kind = Kind::CodeFiles;
+    const QString inn = ctx.opts.value(
+        "inn", OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed());
     int filter = 1;
-    QString requisites;
-    QStringList files;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        const bool hasValue = i + 1 < ctx.args.size();
-        if (a == QLatin1String("--inn") && hasValue) {
-            inn = ctx.args[++i];
-        } else if (a == QLatin1String("--filter") && hasValue) {
-            bool ok = false;
-            filter = ctx.args[++i].toInt(&ok);
-            if (!ok || filter < 1 || filter > 5)
-                return ctx.fail(QStringLiteral("Номер фильтра должен быть от 1 до 5"));
-            kind = Kind::CodeFiles;
-        } else if (a == QLatin1String("--xlsx")) {
-            kind = Kind::Xlsx;
-        } else if (a == QLatin1String("--pdf")) {
-            kind = Kind::Pdf;
-        } else if (a == QLatin1String("--tsd")) {
-            kind = Kind::Tsd;
-        } else if (a == QLatin1String("--requisites") && hasValue) {
-            requisites = ctx.args[++i];
-        } else {
-            files << a;
+    if (ctx.opts.isSet("filter") && !ctx.opts.intValue("filter", 1, 5, &filter))
+        return ctx.fail(kMsgFilterRange);
+    Kind kind = Kind::CodeFiles;
+    int kinds = ctx.opts.isSet("filter") ? 1 : 0;
+    for (const auto& [name, k] : {std::pair{"xlsx", Kind::Xlsx}, {"pdf", Kind::Pdf}, {"tsd", Kind::Tsd}}) {
+        if (ctx.opts.isSet(name)) {
+            kind = k;
+            ++kinds;
         }
     }
+    if (kinds > 1)
+        return ctx.fail(QStringLiteral("Укажите один вид файла: --filter N, --xlsx, --pdf или --tsd"));
+    const QString requisites = ctx.opts.value("requisites");
+    const QStringList& files = ctx.opts.positional;
     if (files.isEmpty())
         return ctx.fail(QStringLiteral("Не указан файл для загрузки"));
     if (kind != Kind::CodeFiles && files.size() > 1)

@@ -19,57 +19,37 @@ int runLabels(CliContext& ctx)
     opt.inn = owner.inn().trimmed();
     opt.company = owner.user();
     opt.numbering = false;
+    const CliArgs& args = ctx.opts;
     int layoutIndex = 0;
+    if (args.isSet("layout") && !args.intValue("layout", 0, 5, &layoutIndex))
+        return ctx.fail(QStringLiteral("Номер макета должен быть от 0 до 5"));
+    // As the print tab's first-number field: a value that is not a number counts as 1.
+    opt.numbering = args.isSet("numbering");
     int firstNumber = 1;
+    if (opt.numbering && !args.intValue("numbering", INT_MIN, INT_MAX, &firstNumber))
+        firstNumber = 1;
+    opt.vid = args.value("vid");
+    opt.prz = args.value("prz");
     int firstPage = 1, lastPage = INT_MAX;
-    bool ranged = false;
-    QString templ, requisites, pdf, printer, file;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        const bool hasValue = i + 1 < ctx.args.size();
-        bool ok = true;
-        if (a == QLatin1String("--layout") && hasValue) {
-            layoutIndex = ctx.args[++i].toInt(&ok);
-            if (!ok || layoutIndex < 0 || layoutIndex > 5)
-                return ctx.fail(QStringLiteral("Номер макета должен быть от 0 до 5"));
-        } else if (a == QLatin1String("--template") && hasValue) {
-            templ = ctx.args[++i];
-        } else if (a == QLatin1String("--numbering") && hasValue) {
-            firstNumber = ctx.args[++i].toInt(&ok);
-            opt.numbering = true;
-            if (!ok)
-                firstNumber = 1;
-        } else if (a == QLatin1String("--vid") && hasValue) {
-            opt.vid = ctx.args[++i];
-        } else if (a == QLatin1String("--prz") && hasValue) {
-            opt.prz = ctx.args[++i];
-        } else if (a == QLatin1String("--requisites") && hasValue) {
-            requisites = ctx.args[++i];
-        } else if (a == QLatin1String("--range") && hasValue) {
-            const QStringList parts = ctx.args[++i].split(QLatin1Char('-'));
-            bool ok2 = false;
-            if (parts.size() == 2) {
-                firstPage = parts[0].toInt(&ok);
-                lastPage = parts[1].toInt(&ok2);
-            }
-            if (!ok || !ok2 || firstPage < 1 || lastPage < firstPage)
-                return ctx.fail(QStringLiteral("Диапазон печати задается как A-B: номера первой и последней "
-                                               "страницы, первая не больше последней"));
-            ranged = true;
-        } else if (a == QLatin1String("--pdf") && hasValue) {
-            pdf = ctx.args[++i];
-        } else if (a == QLatin1String("--printer") && hasValue) {
-            printer = ctx.args[++i];
-            if (printer.isEmpty())
-                return ctx.fail(QStringLiteral("Не указано имя принтера"));
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return ctx.fail(QStringLiteral("Неизвестный или неполный параметр ") + a);
-        } else {
-            file = a;
+    const bool ranged = args.isSet("range");
+    if (ranged) {
+        const QStringList parts = args.value("range").split(QLatin1Char('-'));
+        bool ok = false, ok2 = false;
+        if (parts.size() == 2) {
+            firstPage = parts[0].toInt(&ok);
+            lastPage = parts[1].toInt(&ok2);
         }
+        if (!ok || !ok2 || firstPage < 1 || lastPage < firstPage)
+            return ctx.fail(QStringLiteral("Диапазон печати задается как A-B: номера первой и последней "
+                                           "страницы, первая не больше последней"));
     }
-    if (file.isEmpty())
+    const QString templ = args.value("template"), requisites = args.value("requisites");
+    const QString pdf = args.value("pdf"), printer = args.value("printer");
+    if (args.positional.isEmpty())
         return ctx.fail(QStringLiteral("Не указан файл с кодами маркировки"));
+    if (args.positional.size() > 1)
+        return ctx.fail(QStringLiteral("Укажите один файл с кодами маркировки"));
+    const QString file = args.positional.first();
     if (pdf.isEmpty() == printer.isEmpty())
         return ctx.fail(QStringLiteral("Укажите либо файл PDF (--pdf), либо принтер (--printer)"));
     // The printer is checked before the codes are read, so a wrong name costs nothing.
@@ -94,7 +74,7 @@ int runLabels(CliContext& ctx)
     if (!requisites.isEmpty() && !codes::addLabelRequisites(table, requisites))
         return ctx.fail(codes::kMsgRequisitesUnreadable);
     for (int r = 0; r < table.rowCount(); ++r)
-        table.setCell(r, 0, QString::number(firstNumber + r));
+        table.setCell(r, 0, QString::number(qint64(firstNumber) + r)); // no overflow past INT_MAX
 
     const QList<int> bad = labels::unprintableRows(table.rows());
     if (!bad.isEmpty())

@@ -10,18 +10,18 @@
 
 int runLookupInn(CliContext& ctx)
 {
-    if (ctx.args.size() != 1)
+    if (ctx.opts.positional.size() != 1)
         return ctx.fail(QStringLiteral("Укажите один ИНН: lookup-inn ИНН"));
     SystemClock clock;
     net::Network net(ctx.paths, clock);
     IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
-    ctx.print(gismt::SearchNameFromINN(ctx.args.first(), ini, net.transport, *net.secrets));
+    ctx.print(gismt::SearchNameFromINN(ctx.opts.positional.first(), ini, net.transport, *net.secrets));
     return 0;
 }
 
 int runSetSecret(CliContext& ctx)
 {
-    if (ctx.args.size() != 1 || ctx.args.first() != QLatin1String("dadata-api-key"))
+    if (ctx.opts.positional != QStringList{QStringLiteral("dadata-api-key")})
         return ctx.fail(QStringLiteral(
             "Укажите имя секрета: set-secret dadata-api-key (значение читается из стандартного ввода)"));
     QFile in;

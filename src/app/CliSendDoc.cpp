@@ -6,20 +6,12 @@
 
 #include <QFile>
 
-
-
 int runSendDoc(CliContext& ctx)
 {
-    QString type, file;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        if (a == QLatin1String("--type") && i + 1 < ctx.args.size())
-            type = ctx.args[++i].trimmed();
-        else if (file.isEmpty() && !a.startsWith(QLatin1String("--")))
-            file = a;
-        else
-            return ctx.fail(QStringLiteral("Неизвестный аргумент: ") + a);
-    }
+    const QString type = ctx.opts.value("type").trimmed();
+    const QString file = ctx.opts.positional.value(0);
+    if (ctx.opts.positional.size() > 1)
+        return ctx.fail(QStringLiteral("Неизвестный аргумент: ") + ctx.opts.positional[1]);
     if (type.isEmpty() || file.isEmpty())
         return ctx.fail(QStringLiteral("Укажите тип документа и файл: send-doc --type ТИП ФАЙЛ"));
     QFile f(file);

@@ -13,7 +13,7 @@
 
 int runCerts(CliContext& ctx)
 {
-    if (!ctx.args.isEmpty())
+    if (!ctx.opts.positional.isEmpty())
         return ctx.fail(QStringLiteral("Команда certs не принимает аргументов"));
     CliDialogs dialogs;
     const IniFile ini(ctx.paths.iniFile());
@@ -31,19 +31,11 @@ int runCerts(CliContext& ctx)
 
 int runSign(CliContext& ctx)
 {
-    bool detached = false;
-    QString thumbprint, file;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& a = ctx.args[i];
-        if (a == QLatin1String("--detached"))
-            detached = true;
-        else if (a == QLatin1String("--thumbprint") && i + 1 < ctx.args.size())
-            thumbprint = ctx.args[++i];
-        else if (file.isEmpty() && !a.startsWith(QLatin1String("--")))
-            file = a;
-        else
-            return ctx.fail(QStringLiteral("Неизвестный аргумент: ") + a);
-    }
+    const bool detached = ctx.opts.isSet("detached");
+    const QString thumbprint = ctx.opts.value("thumbprint");
+    const QString file = ctx.opts.positional.value(0);
+    if (ctx.opts.positional.size() > 1)
+        return ctx.fail(QStringLiteral("Неизвестный аргумент: ") + ctx.opts.positional[1]);
     if (file.isEmpty())
         return ctx.fail(QStringLiteral("Укажите файл: sign [--detached] [--thumbprint ОТПЕЧАТОК] ФАЙЛ"));
     QFile f(file);
