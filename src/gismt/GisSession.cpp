@@ -4,8 +4,8 @@
 #include "core/SessionSettings.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
-#include "platform/Dialogs.h"
 #include "signature/SignatureService.h"
+#include "platform/Dialogs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -183,8 +183,7 @@ GisSession::SignIn GisSession::GetTokenCRPT()
 {
     m_lastError.clear();
     m_proxyInn = CrptSettings(ini()).proxyInn().trimmed();
-    const Challenge challenge =
-        requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), kKeepAliveShort);
+    const Challenge challenge = requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), kKeepAliveShort);
     if (!challenge.answer.answered()) {
         m_dialogs.error(kNoServer);
         return SignIn::NoAnswer;
@@ -209,11 +208,8 @@ GisSession::SignIn GisSession::GetTokenCRPT()
             return SignIn::NoAnswer;
         }
         if (answer.status == 200) {
-            const QString token = QJsonDocument::fromJson(answer.body.toUtf8())
-                                      .object()
-                                      .value(QStringLiteral("token"))
-                                      .toString()
-                                      .trimmed();
+            const QString token =
+                QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QStringLiteral("token")).toString().trimmed();
             if (!token.isEmpty()) {
                 holdToken(token);
                 return SignIn::Signed;
@@ -221,10 +217,8 @@ GisSession::SignIn GisSession::GetTokenCRPT()
         }
     }
     // Refused: the stored token goes, the one in memory stays until it is due.
-    const QString description = QJsonDocument::fromJson(answer.body.toUtf8())
-                                    .object()
-                                    .value(QStringLiteral("description"))
-                                    .toString();
+    const QString description =
+        QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QStringLiteral("description")).toString();
     if (answer.status == 400 && description.contains(QStringLiteral("Организация не зарегистрирована")))
         m_lastError = QStringLiteral("(400) Организация не зарегистрирована в ГИС МТ");
     secrets().remove(kAccessTokenSecret);
@@ -284,9 +278,8 @@ bool GisSession::ensureToken(QString* error)
         *error = kNoServer;
         break;
     case SignIn::SigningFailed:
-        *error = m_lastError.isEmpty()
-                     ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")
-                     : m_lastError;
+        *error = m_lastError.isEmpty() ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")
+                                       : m_lastError;
         break;
     default:
         *error = m_lastError.isEmpty() ? QStringLiteral("ГИС МТ отказала во входе") : m_lastError;

@@ -3,18 +3,16 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
-#include "platform/Dialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
+#include "platform/Dialogs.h"
 
 namespace {
-const QString kNotFound =
-    QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
+const QString kNotFound = QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
 const QString kNotFoundX = QStringLiteral("Не найден сертификат сохраненный в настройках");
 } // namespace
 
-SignatureService::SignatureService(CertificateStore& store, Dialogs& dialogs, const Clock& clock,
-                                   QString iniPath)
+SignatureService::SignatureService(CertificateStore& store, Dialogs& dialogs, const Clock& clock, QString iniPath)
     : m_store(store), m_dialogs(dialogs), m_clock(clock), m_iniPath(std::move(iniPath))
 {
 }
