@@ -1,4 +1,5 @@
 #include "core/SessionSettings.h"
+#include "core/ShellSettings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,6 +28,27 @@ template <class S> auto reader(QString (S::*get)() const)
 {
     return [get](const IniFile& ini) { return (S(ini).*get)(); };
 }
+template <class S> auto intReader(int (S::*get)() const)
+{
+    return [get](const IniFile& ini) { return QString::number((S(ini).*get)()); };
+}
+template <class S> auto intWriter(bool (S::*set)(int))
+{
+    return [set](IniFile& ini, const QString& v) {
+        S s(ini);
+        return (s.*set)(v.toInt());
+    };
+}
+KeyCase folderCase(const char* name, const char* key, ApplicationSettings::Folder f)
+{
+    return KeyCase{name,
+                   QStringLiteral("Application"),
+                   key,
+                   "",
+                   QStringLiteral("C:\\Коды"),
+                   [f](const IniFile& ini) { return ApplicationSettings(ini).folder(f); },
+                   [f](IniFile& ini, const QString& v) { return ApplicationSettings(ini).setFolder(f, v); }};
+}
 template <class S> auto writer(bool (S::*set)(const QString&))
 {
     return [set](IniFile& ini, const QString& v) {
@@ -49,6 +71,8 @@ auto participantWriter(bool (ParticipantSettings::*set)(const QString&))
 std::vector<KeyCase> keyCases()
 {
     const QString ovner = QStringLiteral("Ovner"), crpt = QStringLiteral("CRPT");
+    const QString app = QStringLiteral("Application"), receipt = QStringLiteral("RECEIPT");
+    using Folder = ApplicationSettings::Folder;
     return {
         {"Ovner/INN", ovner, "INN", "", kInn, reader(&OwnerSettings::inn), writer(&OwnerSettings::setInn)},
         {"Ovner/User", ovner, "User", "", QStringLiteral("ООО \"Ромашка\""), reader(&OwnerSettings::user),
@@ -80,6 +104,31 @@ std::vector<KeyCase> keyCases()
          participantWriter(&ParticipantSettings::setOgrn)},
         {"INN/TokDate", kInn, "TokDate", "", "01.02.2026 10:20:00", nullptr,
          participantWriter(&ParticipantSettings::setSuzTokenDate)},
+        folderCase("Application/PathCIS", "PathCIS", Folder::CodeFiles),
+        folderCase("Application/PathPDF", "PathPDF", Folder::Pdf),
+        folderCase("Application/PathReadXls", "PathReadXls", Folder::Xlsx),
+        folderCase("Application/PathTSD", "PathTSD", Folder::Terminal),
+        folderCase("Application/PathCrpt", "PathCrpt", Folder::FiscalFile),
+        {"Application/E-Mail", app, "E-Mail", "", "buh@example.ru", reader(&ApplicationSettings::email),
+         writer(&ApplicationSettings::setEmail)},
+        {"Entering/VidVvod", "Entering", "VidVvod", "0", "3", intReader(&EnteringSettings::kind),
+         intWriter(&EnteringSettings::setKind)},
+        {"Shipment/Recipient", "Shipment", "Recipient", "", QStringLiteral("ООО Покупатель"),
+         reader(&ShipmentSettings::recipient), writer(&ShipmentSettings::setRecipient)},
+        {"Shipment/Recipient_INN", "Shipment", "Recipient_INN", "", kInn,
+         reader(&ShipmentSettings::recipientInn), writer(&ShipmentSettings::setRecipientInn)},
+        {"Shipment/NumberDok", "Shipment", "NumberDok", "", "17", reader(&ShipmentSettings::documentNumber),
+         writer(&ShipmentSettings::setDocumentNumber)},
+        {"RECEIPT/VidReceipt", receipt, "VidReceipt", "0", "4", intReader(&ReceiptSettings::reason),
+         intWriter(&ReceiptSettings::setReason)},
+        {"RECEIPT/VidDok", receipt, "VidDok", "0", "2", intReader(&ReceiptSettings::documentKind),
+         intWriter(&ReceiptSettings::setDocumentKind)},
+        {"RECEIPT/Country", receipt, "Country", "0", "3", intReader(&ReceiptSettings::country),
+         intWriter(&ReceiptSettings::setCountry)},
+        {"RECEIPT/Price", receipt, "Price", QStringLiteral("0,00"), "12,50", reader(&ReceiptSettings::price),
+         writer(&ReceiptSettings::setPrice)},
+        {"RECEIPT/INN_Cross", receipt, "INN_Cross", "", "123456789", reader(&ReceiptSettings::exporterInn),
+         writer(&ReceiptSettings::setExporterInn)},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "app/ui/TMarkirovka.h"
 
 #include "codes/CodeImport.h"
+#include "core/ShellSettings.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -12,10 +13,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
-
-const QString kSection = QStringLiteral("Application");
 
 class BusyCursor
 {
@@ -26,9 +26,11 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The open dialog of an import, starting in the folder remembered under `key` (if any), which
-// is then updated to the folder of the chosen file.
-OpenResult askFiles(TMarkirovka& w, const QString& title, const QString& filter, const QString& key,
+using Folder = ApplicationSettings::Folder;
+
+// The open dialog of an import, starting in the folder remembered for it (if any), which is
+// then updated to the folder of the chosen file.
+OpenResult askFiles(TMarkirovka& w, const QString& title, const QString& filter, std::optional<Folder> folder,
                     bool multiSelect = false)
 {
     FileDialogSpec fileDialog;
@@ -36,11 +38,11 @@ OpenResult askFiles(TMarkirovka& w, const QString& title, const QString& filter,
     fileDialog.filter = filter;
     fileDialog.multiSelect = multiSelect;
     fileDialog.overwritePrompt = false;
-    if (!key.isEmpty())
-        fileDialog.directory = w.ini().readString(kSection, key);
+    if (folder)
+        fileDialog.directory = ApplicationSettings(w.ini()).folder(*folder);
     OpenResult chosen = w.dialogs().openFiles(fileDialog);
-    if (!chosen.files.isEmpty() && !key.isEmpty())
-        w.ini().writeString(kSection, key, QFileInfo(chosen.files.first()).absolutePath());
+    if (!chosen.files.isEmpty() && folder)
+        ApplicationSettings(w.ini()).setFolder(*folder, QFileInfo(chosen.files.first()).absolutePath());
     return chosen;
 }
 
@@ -105,7 +107,7 @@ void TMarkirovka::ImportCodeFiles()
 {
     m_table.setKind(QStringLiteral("CZ"));
     const OpenResult chosen =
-        askFiles(*this, codes::kCodeFilesTitle, codes::kCodeFilesFilter, QStringLiteral("PathCIS"), true);
+        askFiles(*this, codes::kCodeFilesTitle, codes::kCodeFilesFilter, Folder::CodeFiles, true);
     if (chosen.files.isEmpty())
         return;
     const auto filter = codes::CodeFileFilter(std::clamp(chosen.filterIndex, 1, 5));
@@ -121,7 +123,7 @@ void TMarkirovka::ImportCodeFiles()
 void TMarkirovka::ImportPdf()
 {
     // The reader is built in, so the question about a missing reader library never arises.
-    const OpenResult chosen = askFiles(*this, codes::kPdfTitle, codes::kPdfFilter, QStringLiteral("PathPDF"));
+    const OpenResult chosen = askFiles(*this, codes::kPdfTitle, codes::kPdfFilter, Folder::Pdf);
     if (chosen.files.isEmpty())
         return;
     const QString path = chosen.files.first();
@@ -146,8 +148,7 @@ void TMarkirovka::ImportPdf()
 
 void TMarkirovka::ImportXlsxTable()
 {
-    const OpenResult chosen =
-        askFiles(*this, codes::kXlsxTitle, codes::kXlsxFilter, QStringLiteral("PathReadXls"));
+    const OpenResult chosen = askFiles(*this, codes::kXlsxTitle, codes::kXlsxFilter, Folder::Xlsx);
     if (chosen.files.isEmpty())
         return;
     codes::ImportedTable t;
@@ -160,7 +161,8 @@ void TMarkirovka::ImportXlsxTable()
 
 void TMarkirovka::AddLabelRequisites()
 {
-    const OpenResult chosen = askFiles(*this, codes::kRequisitesTitle, codes::kRequisitesFilter, QString());
+    const OpenResult chosen =
+        askFiles(*this, codes::kRequisitesTitle, codes::kRequisitesFilter, std::nullopt);
     if (chosen.files.isEmpty())
         return;
     if (!codes::addLabelRequisites(m_table, chosen.files.first())) {
@@ -174,7 +176,7 @@ void TMarkirovka::AddLabelRequisites()
 
 void TMarkirovka::ImportTsdFile()
 {
-    const OpenResult chosen = askFiles(*this, codes::kTsdTitle, codes::kTsdFilter, QStringLiteral("PathTSD"));
+    const OpenResult chosen = askFiles(*this, codes::kTsdTitle, codes::kTsdFilter, Folder::Terminal);
     if (chosen.files.isEmpty())
         return;
     codes::ImportedTable t;

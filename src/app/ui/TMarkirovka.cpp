@@ -7,6 +7,7 @@
 #include "codes/ui/TDelDiapForm.h"
 #include "codes/ui/TSplitFileForm.h"
 #include "core/SessionSettings.h"
+#include "core/ShellSettings.h"
 #include "fiscal/ui/TCrpt_Form.h"
 #include "gismt/GisSession.h"
 #include "platform/Dialogs.h"
@@ -549,27 +550,25 @@ void TMarkirovka::startUp()
     if (readPrintSettings)
         readPrintSettings();
     // 9. Document tabs.
-    int vvod = cfg.readInteger(QStringLiteral("Entering"), QStringLiteral("VidVvod"), 0);
+    int vvod = EnteringSettings(cfg).kind();
     if (vvod == 5)
         vvod = 0;
     cbVvodVid->setCurrentIndex(vvod >= 0 && vvod < cbVvodVid->count() ? vvod : -1);
-    Edit2->setText(cfg.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient")));
-    INN_Resiv->setText(cfg.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient_INN")));
+    const ShipmentSettings shipment(cfg);
+    Edit2->setText(shipment.recipient());
+    INN_Resiv->setText(shipment.recipientInn());
     bool numberOk = false;
-    const int lastNumber = cfg.readString(QStringLiteral("Shipment"), QStringLiteral("NumberDok")).trimmed().toInt(&numberOk);
+    const int lastNumber = shipment.documentNumber().trimmed().toInt(&numberOk);
     DocNamber->setText(numberOk ? QString::number(lastNumber + 1) : QString());
     paintRequired(DocNamber, !DocNamber->text().isEmpty());
-    auto pick = [&](QComboBox* box, const QString& key) {
-        const int i = cfg.readInteger(QStringLiteral("RECEIPT"), key, 0);
-        box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
-    };
-    pick(cbPrichina, QStringLiteral("VidReceipt"));
-    pick(cbVidDoc, QStringLiteral("VidDok"));
-    pick(cbOKSM, QStringLiteral("Country"));
-    const QString zeroPrice = QLatin1String("0") + QLocale(QLocale::Russian).decimalPoint() + QLatin1String("00");
-    edPriceVib->setText(zeroPrice);
-    edPriceVib->setText(cfg.readString(QStringLiteral("RECEIPT"), QStringLiteral("Price"), zeroPrice));
-    edINNexp->setText(cfg.readString(QStringLiteral("RECEIPT"), QStringLiteral("INN_Cross")));
+    const ReceiptSettings receipt(cfg);
+    auto pick = [](QComboBox* box, int i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1); };
+    pick(cbPrichina, receipt.reason());
+    pick(cbVidDoc, receipt.documentKind());
+    pick(cbOKSM, receipt.country());
+    edPriceVib->setText(ReceiptSettings::zeroPrice());
+    edPriceVib->setText(receipt.price());
+    edINNexp->setText(receipt.exporterInn());
     paintRequired(edINNexp, edINNexp->text().size() == exporterInnLength(cbOKSM->currentIndex()));
     // 10. Scanner links; a failure leaves that link off without a word.
     if (startScanners)

@@ -2,7 +2,7 @@
 
 #include "codes/CodeTable.h"
 #include "core/AtomicFile.h"
-#include "core/IniFile.h"
+#include "core/ShellSettings.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -95,16 +95,16 @@ TCrpt_Form::TCrpt_Form(Dialogs& dialogs, CodeTable& table, QString iniPath, std:
 
 void TCrpt_Form::OpenCrpt()
 {
-    IniFile ini(m_iniPath);
+    ApplicationSettings app{IniFile(m_iniPath)};
     FileDialogSpec fileDialog;
     fileDialog.title = QStringLiteral("Файл выгрузки из ККТ");
     fileDialog.filter = QStringLiteral("Файлы выгруженные из ККТ (*.crpt)|*.crpt");
-    fileDialog.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathCrpt"));
+    fileDialog.directory = app.folder(ApplicationSettings::Folder::FiscalFile);
     const OpenResult chosen = m_dialogs.openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     const QString path = chosen.files.first();
-    ini.writeString(QStringLiteral("Application"), QStringLiteral("PathCrpt"), QFileInfo(path).absolutePath());
+    app.setFolder(ApplicationSettings::Folder::FiscalFile, QFileInfo(path).absolutePath());
     openFile(path);
 }
 

@@ -1,6 +1,6 @@
 #include "gismt/ui/TfrmSchet.h"
 
-#include "core/IniFile.h"
+#include "core/ShellSettings.h"
 #include "gismt/DocumentApi.h"
 #include "gismt/DocumentQueries.h"
 #include "gismt/GisSession.h"
@@ -54,7 +54,7 @@ TfrmSchet::TfrmSchet(gismt::GisSession& session, std::function<QString()> accoun
 void TfrmSchet::showEvent(QShowEvent* e)
 {
     edLicSchet->setText(m_account ? m_account() : QString());
-    edEMail->setText(m_session.ini().readString(QStringLiteral("Application"), QStringLiteral("E-Mail")));
+    edEMail->setText(ApplicationSettings(m_session.ini()).email());
     QDialog::showEvent(e);
 }
 
