@@ -74,13 +74,19 @@ EanSettings EanSettings::read(const IniFile& ini, const QString& inn)
 {
     const QString s = eanSection(inn);
     EanSettings e;
-    e.ean = ini.readString(s, QStringLiteral("EAN13"), kDefaultEan);
+    e.ean = storedEan(ini, inn);
     if (e.ean.size() < 3)
         e.ean = kDefaultEan;
     e.mode = indexIn(ini.readString(s, QStringLiteral("PriznakEAN"), QStringLiteral("0")), 3, 3);
     e.notEan = ini.readBool(s, QStringLiteral("NotEan"), false);
     e.column = ini.readInteger(s, QStringLiteral("EAN_Col"), -1);
     return e;
+}
+
+QString EanSettings::storedEan(const IniFile& ini, const QString& inn)
+{
+    const QString ean = ini.readString(eanSection(inn), QStringLiteral("EAN13"), kDefaultEan);
+    return ean.isEmpty() ? kDefaultEan : ean;
 }
 
 bool EanSettings::write(IniFile& ini, const QString& inn) const

@@ -43,6 +43,8 @@ struct EanSettings
     int column = -1;
 
     static EanSettings read(const IniFile& ini, const QString& inn);
+    // EAN13 as stored; the default when absent or empty.
+    static QString storedEan(const IniFile& ini, const QString& inn);
     bool write(IniFile& ini, const QString& inn) const;
 };
 

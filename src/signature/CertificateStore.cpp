@@ -3,8 +3,9 @@
 
 #include "core/AtomicFile.h"
 #include "core/IniFile.h"
-#include "signature/CertificateSubject.h"
 #include "platform/Dialogs.h"
+#include "signature/CertificateSubject.h"
+#include "signature/CryptoSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,7 +381,7 @@ CertificateStore::CertificateStore(QString folder, Dialogs& dialogs) : m_folder(
 
 QString CertificateStore::configuredFolder(const IniFile& ini, const QString& programDir)
 {
-    const QString dir = ini.readString(QStringLiteral("Crypto"), QStringLiteral("CertDir")).trimmed();
+    const QString dir = CryptoSettings(ini).certDir().trimmed();
     if (dir.isEmpty())
         return QDir(programDir).filePath(QStringLiteral("certs"));
     return QDir::cleanPath(QDir(programDir).absoluteFilePath(dir));

@@ -1,5 +1,6 @@
 #include "core/SessionSettings.h"
 #include "core/ShellSettings.h"
+#include "signature/CryptoSettings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -129,6 +130,8 @@ std::vector<KeyCase> keyCases()
          writer(&ReceiptSettings::setPrice)},
         {"RECEIPT/INN_Cross", receipt, "INN_Cross", "", "123456789", reader(&ReceiptSettings::exporterInn),
          writer(&ReceiptSettings::setExporterInn)},
+        {"Crypto/CertDir", "Crypto", "CertDir", "", "keys/my", reader(&CryptoSettings::certDir),
+         writer(&CryptoSettings::setCertDir)},
     };
 }
 

@@ -10,6 +10,8 @@
 #include "core/ShellSettings.h"
 #include "fiscal/ui/TCrpt_Form.h"
 #include "gismt/GisSession.h"
+#include "labels/PrintSettings.h"
+#include "net/Hosts.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -51,8 +53,6 @@
 namespace {
 
 const QColor kRequired(0xFF, 0xDD, 0xDD);
-const QString kFilledSection = QStringLiteral("Lembrovitsa");
-const QString kDefaultEan13 = QStringLiteral("2900000000018");
 
 QIcon appIcon()
 {
@@ -68,8 +68,7 @@ QIcon appIcon()
 
 QString vendorAddress(const IniFile& ini)
 {
-    return ini.readString(QStringLiteral("Hosts"), QStringLiteral("VENDOR_HOST"),
-                          QStringLiteral("https://tarvenkol.ru"));
+    return net::Hosts::read(ini).vendor;
 }
 
 // Length of the buyer's tax number for each EAEU country of the withdrawal tab.
@@ -542,9 +541,7 @@ void TMarkirovka::startUp()
     cbMyPg->setCurrentIndex(group >= 0 && group < cbMyPg->count() ? group : -1);
     applyProductGroup(cbMyPg->currentIndex(), false);
     // 7. EAN-13 settings of the participant, or of the program when no INN is known.
-    const QString eanSection = INN_CZ->text().isEmpty() ? kFilledSection : INN_CZ->text();
-    QString ean = cfg.readString(eanSection, QStringLiteral("EAN13"), kDefaultEan13);
-    edEan13->setText(ean.isEmpty() ? kDefaultEan13 : ean);
+    edEan13->setText(labels::EanSettings::storedEan(cfg, INN_CZ->text()));
     // PriznakEAN is the EAN mode, which the print tab reads for itself.
     // 8. Print settings.
     if (readPrintSettings)
@@ -589,7 +586,7 @@ void TMarkirovka::FormActivate()
 {
     const IniFile cfg = ini();
     // 1. Printers, rebuilt from scratch each time.
-    const QString wanted = cfg.readString(kFilledSection, QStringLiteral("Printer"));
+    const QString wanted = labels::PrintSettings::read(cfg).printer;
     cbPrint->clear();
     cbPrint->addItems(QPrinterInfo::availablePrinterNames());
     int idx = wanted.isEmpty() ? -1 : cbPrint->findText(wanted);
