@@ -2,6 +2,7 @@
 
 #include "gismt/CodeDictionaries.h"
 #include "gismt/CodeJson.h"
+#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
 
 #include <QHash>
@@ -99,7 +100,7 @@ InfoAnswer readInfoAnswer(const QString& body)
 
 ApiResult GetInfoCIS(const GisLink& link, const QByteArray& body)
 {
-    return link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/info"), body);
+    return link.post(link.hosts.gismt + endpoint::kCisesInfo, body);
 }
 
 const QStringList kStatusCaptions = {

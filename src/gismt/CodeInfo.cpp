@@ -2,6 +2,7 @@
 
 #include "gismt/CodeDictionaries.h"
 #include "gismt/CodeJson.h"
+#include "gismt/Endpoints.h"
 #include "net/HttpTexts.h"
 #include "platform/Dialogs.h"
 
@@ -196,8 +197,8 @@ SingleInfo InfoOneKM(const GisLink& link, const QString& code, Dialogs& dialogs,
                      const std::function<QString(const QString&)>& typeDocument)
 {
     SingleInfo s;
-    const ApiResult res = link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/info"),
-                                    codeInfoBody({code}), kKeepAliveCodeInfo);
+    const ApiResult res =
+        link.post(link.hosts.gismt + endpoint::kCisesInfo, codeInfoBody({code}), kKeepAliveCodeInfo);
     if (res.status == 0) {
         dialogs.error(QStringLiteral("Сервер честного знака не отвечает или отсутствует интернет"));
         return s;
@@ -215,15 +216,11 @@ SingleInfo InfoOneKM(const GisLink& link, const QString& code, Dialogs& dialogs,
     s.lines.push_back({});
     s.lines += codeInfoLines(res.status == 200 ? res.body : QString());
     s.ean = eanOfCode(code);
-    const ApiResult hist = link.post(
-        link.hosts.gismt + QStringLiteral("/api/v3/true-api/cises/history?cis=") + encodeHistoryCode(code),
-        {}, kKeepAliveCodeInfo);
+    const ApiResult hist =
+        link.post(link.hosts.gismt + endpoint::cisesHistory(encodeHistoryCode(code)), {}, kKeepAliveCodeInfo);
     if (hist.status == 200) {
         auto docType = [&](const QString& docId) -> QString {
-            const ApiResult d =
-                link.get(link.hosts.gismt + QStringLiteral("/api/v4/true-api/doc/") +
-                             QString::fromLatin1(QUrl::toPercentEncoding(docId)) + QStringLiteral("/info"),
-                         kKeepAliveShort);
+            const ApiResult d = link.get(link.hosts.gismt + endpoint::docInfo(docId), kKeepAliveShort);
             if (d.status != 200)
                 return {};
             QString body = d.body.trimmed();
@@ -323,8 +320,7 @@ QString gtinOfScannedCode(const QString& code)
 ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialogs)
 {
     ScannedInfo s;
-    const ApiResult res =
-        link.post(link.hosts.gismtAlt + QStringLiteral("/api/v3/true-api/cises/info"), codeInfoBody({code}));
+    const ApiResult res = link.post(link.hosts.gismtAlt + endpoint::kCisesInfo, codeInfoBody({code}));
     s.lines = res.status == 200
                   ? scannedInfoLines(res.body)
                   : InfoLines{{QStringLiteral("КОД МАРКИРОВКИ НЕ НАЙДЕН В СИСТЕМЕ, ИЛИ СОДЕРЖИТ ОШИБКУ"),
@@ -332,8 +328,7 @@ ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialog
     const ProductInfo p = InfoOneTovarGS1(link, gtinOfScannedCode(code), -1, dialogs);
     s.lines += p.lines;
     s.ean = p.ean;
-    const ApiResult hist =
-        link.post(link.hosts.gismtAlt + QStringLiteral("/api/v3/true-api/cises/history?cis=") + code, {});
+    const ApiResult hist = link.post(link.hosts.gismtAlt + endpoint::cisesHistory(code), {});
     if (hist.status == 200) {
         s.lines += InfoLines{{}, {QStringLiteral("             ИСТОРИЯ КОДА МАРКИРОВКИ")}, {}};
         const QString t = hist.body.trimmed();
@@ -393,8 +388,8 @@ QString nkProductUrl(const Hosts& hosts, const QString& gtin)
     const qsizetype cut = host.indexOf(QRegularExpression(QStringLiteral("[:/]")));
     const QString name = cut < 0 ? host : host.left(cut);
     const QString rest = cut < 0 ? QString() : host.mid(cut);
-    return QStringLiteral("https://") + QString::fromLatin1(QUrl::toAce(name)) + rest +
-           QStringLiteral("/v3/product?gtin=") + QString::fromLatin1(QUrl::toPercentEncoding(gtin));
+    return QStringLiteral("https://") + QString::fromLatin1(QUrl::toAce(name)) + rest + endpoint::kNkProduct +
+           QStringLiteral("?gtin=") + QString::fromLatin1(QUrl::toPercentEncoding(gtin));
 }
 
 int retryAfterSeconds(const QString& headers)

@@ -3,6 +3,7 @@
 #include "codes/CodeTable.h"
 #include "gismt/CodeDictionaries.h"
 #include "gismt/CodeJson.h"
+#include "gismt/Endpoints.h"
 
 #include <QRegularExpression>
 
@@ -110,7 +111,7 @@ SearchPage readSearchPage(const QString& answer)
 
 QString LoadPackageChildren(const GisLink& link, CodeTable& table, const QString& code)
 {
-    const ApiResult res = link.post(link.hosts.gismtAlt + QStringLiteral("/api/v3/true-api/cises/info"),
+    const ApiResult res = link.post(link.hosts.gismtAlt + endpoint::kCisesInfo,
                                     QByteArray("[\"") + escapeQuotes(code.trimmed()).toUtf8() + "\"]");
     if (res.status == 0)
         return kMsgServerDown;
@@ -135,7 +136,7 @@ QString LoadPackageChildren(const GisLink& link, CodeTable& table, const QString
 QString InfoOneAgregat(const GisLink& link, CodeTable& table, const QString& code)
 {
     const QByteArray body = QByteArray("{\"cises\":[") + jsonString(code.trimmed()).toUtf8() + "]}";
-    const ApiResult res = link.post(link.hosts.gismt + QStringLiteral("/api/v3/facade/cis/cis_list"), body);
+    const ApiResult res = link.post(link.hosts.gismt + endpoint::kCisList, body);
     if (res.status == 0)
         return kMsgServerDown;
     if (res.status != 200 || res.body.trimmed() == QLatin1String("{}"))
@@ -154,12 +155,11 @@ QString InfoOneAgregat(const GisLink& link, CodeTable& table, const QString& cod
 
 QStringList aggregateList(const GisLink& link, QString* error)
 {
-    const ApiResult res = link.get(
-        link.hosts.gismt +
-        QStringLiteral(
-            "/api/v3/facade/doc/listV2?limit=10000&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=tobacco"
-            "&documentType=AGGREGATION_DOCUMENT&documentType=AGGREGATION_DOCUMENT_XML"
-            "&documentType=AGGREGATION_DOCUMENT_CSV"));
+    const ApiResult res =
+        link.get(link.hosts.gismt + endpoint::kFacadeDocList +
+                 QStringLiteral("?limit=10000&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=tobacco"
+                                "&documentType=AGGREGATION_DOCUMENT&documentType=AGGREGATION_DOCUMENT_XML"
+                                "&documentType=AGGREGATION_DOCUMENT_CSV"));
     QStringList list;
     if (res.status == 0) {
         *error = kMsgServerDown;

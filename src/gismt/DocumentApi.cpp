@@ -1,10 +1,11 @@
 #include "gismt/DocumentApi.h"
 
 #include "core/Clock.h"
+#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
 #include "net/HttpTexts.h"
-#include "signature/SignatureService.h"
 #include "platform/Dialogs.h"
+#include "signature/SignatureService.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -230,10 +231,7 @@ ApiResult GetDocForIdTrueApi(GisSession& session, const QString& id, bool withBo
     call.method = QStringLiteral("GET");
     // The identifier comes from an answer or the table: it is encoded so that it stays one
     // path segment.
-    call.url =
-        session.hosts().gismt +
-        (receipt ? QStringLiteral("/api/v4/true-api/receipt/") : QStringLiteral("/api/v4/true-api/doc/")) +
-        percentEncode(id) + QStringLiteral("/info");
+    call.url = session.hosts().gismt + (receipt ? endpoint::receiptInfo(id) : endpoint::docInfo(id));
     if (withBody)
         call.url += QStringLiteral("?body=true&content=true");
     call.headers = {session.bearerHeader()};
@@ -258,8 +256,8 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
 
     ApiCall call;
     call.method = QStringLiteral("POST");
-    call.url = session.hosts().gismt + QStringLiteral("/api/v3/true-api/lk/documents/create?pg=") +
-               session.productGroup();
+    call.url =
+        session.hosts().gismt + endpoint::kDocumentCreate + QStringLiteral("?pg=") + session.productGroup();
     call.headers = {session.bearerHeader()};
     call.body = documentEnvelope(body, signature, type);
     call.keepAlive = kKeepAliveShort;

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "gismt/DocumentApi.h"
+#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
 
 #include <QJsonArray>
@@ -118,8 +119,8 @@ bool pageResults(const ApiResult& answer, const QString& failurePrefix, const QS
     }
     if (answer.status != 200) {
         page->result = RegistryPage::Result::Failed;
-        page->messages = failureMessages(failurePrefix + QString::number(answer.status) + QStringLiteral("):  ") +
-                                             errorMessage(answer.body),
+        page->messages = failureMessages(failurePrefix + QString::number(answer.status) +
+                                             QStringLiteral("):  ") + errorMessage(answer.body),
                                          answer.body);
         return false;
     }
@@ -177,8 +178,8 @@ QString registryDateTime(const QString& value)
 QString docListUrl(const QString& gismtBase, const QDate& from, const QDate& to, const QString& group,
                    int kind)
 {
-    QString url = gismtBase + QStringLiteral("/api/v4/true-api/doc/list?limit=1000&dateFrom=") +
-                  isoDay(from) + QStringLiteral("T00:00:00.001Z&dateTo=") + isoDay(to) +
+    QString url = gismtBase + endpoint::kDocList + QStringLiteral("?limit=1000&dateFrom=") + isoDay(from) +
+                  QStringLiteral("T00:00:00.001Z&dateTo=") + isoDay(to) +
                   QStringLiteral("T23:59:59.999Z&order=DESC&orderColumn=docDate&pageDir=NEXT&pg=") + group;
     for (const QString& type : kindDocumentTypes(kind))
         url += QStringLiteral("&documentType=") + type;
@@ -265,8 +266,8 @@ RegistryPage readReceiptPage(const ApiResult& answer, int firstNumber, const QDa
     QJsonArray results;
     QJsonObject root;
     if (!pageResults(answer, QStringLiteral("Ошибка ("),
-                     QStringLiteral(" Кассовых чеков c ") + screenDay(from) + QStringLiteral(" по ") + screenDay(to) +
-                         QStringLiteral(" не найдено"),
+                     QStringLiteral(" Кассовых чеков c ") + screenDay(from) + QStringLiteral(" по ") +
+                         screenDay(to) + QStringLiteral(" не найдено"),
                      &page, &results, &root))
         return page;
     page.result = RegistryPage::Result::Rows;
@@ -300,7 +301,7 @@ ApiResult requestReceiptPage(GisSession& session, const QDate& from, const QDate
 {
     ApiCall call;
     call.method = QStringLiteral("POST");
-    call.url = session.hosts().gismt + QStringLiteral("/api/v3/true-api/receipt/search");
+    call.url = session.hosts().gismt + endpoint::kReceiptSearch;
     call.headers = {session.bearerHeader()};
     call.body = receiptSearchBody(from, to, session.clock().now(), session.productGroup(), kind, pageToken);
     return session.transport().ApiRequest(call);
@@ -368,8 +369,7 @@ Balance readBalance(const ApiResult& answer)
 ApiResult requestBalance(GisSession& session)
 {
     ApiCall call;
-    call.url = session.hosts().gismt + QStringLiteral("/api/v3/true-api/elk/product-groups/balance") +
-               QStringLiteral("?productGroupId=") +
+    call.url = session.hosts().gismt + endpoint::kBalance + QStringLiteral("?productGroupId=") +
                QString::number(numericProductGroup(session.productGroup()));
     call.headers = {session.bearerHeader()};
     call.keepAlive = kConnectionClose;
@@ -391,7 +391,7 @@ ApiResult requestTopUp(GisSession& session, const QByteArray& body)
 {
     ApiCall call;
     call.method = QStringLiteral("POST");
-    call.url = session.hosts().gismt + QStringLiteral("/api/v3/true-api/elk/crm-api/prequests");
+    call.url = session.hosts().gismt + endpoint::kTopUp;
     call.headers = {session.bearerHeader()};
     call.body = body;
     return session.transport().ApiRequest(call);

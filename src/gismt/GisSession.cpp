@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/SessionSettings.h"
+#include "gismt/Endpoints.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
 #include "signature/SignatureService.h"
@@ -183,7 +184,7 @@ GisSession::SignIn GisSession::GetTokenCRPT()
 {
     m_lastError.clear();
     m_proxyInn = CrptSettings(ini()).proxyInn().trimmed();
-    const Challenge challenge = requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), kKeepAliveShort);
+    const Challenge challenge = requestChallenge(endpoint::kAuthKey, kKeepAliveShort);
     if (!challenge.answer.answered()) {
         m_dialogs.error(kNoServer);
         return SignIn::NoAnswer;
@@ -197,7 +198,7 @@ GisSession::SignIn GisSession::GetTokenCRPT()
         }
         ApiCall call;
         call.method = QStringLiteral("POST");
-        call.url = hosts().gismt + QStringLiteral("/api/v3/true-api/auth/simpleSignIn");
+        call.url = hosts().gismt + endpoint::kSimpleSignIn;
         call.body = signInBody(challenge.uuid, signature, m_proxyInn);
         call.keepAlive = kKeepAliveShort;
         call.log = LogWhen::WhenFileExists;

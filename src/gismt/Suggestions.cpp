@@ -1,5 +1,6 @@
 #include "gismt/Suggestions.h"
 
+#include "gismt/Endpoints.h"
 #include "net/HttpTexts.h"
 #include "net/XmlTree.h"
 
@@ -26,12 +27,12 @@ ApiCall SuggestionClient::call(const QString& path, const QString& query) const
 
 ApiResult SuggestionClient::FindPartyByInn(const QString& inn)
 {
-    return m_transport.ApiRequest(call(QStringLiteral("/suggestions/api/4_1/rs/findById/party"), inn));
+    return m_transport.ApiRequest(call(endpoint::kPartyById, inn));
 }
 
 ApiResult SuggestionClient::SuggestAddress(const QString& address)
 {
-    return m_transport.ApiRequest(call(QStringLiteral("/suggestions/api/4_1/rs/suggest/address"), address));
+    return m_transport.ApiRequest(call(endpoint::kSuggestAddress, address));
 }
 
 bool suggestionFailed(const ApiResult& r)

@@ -4,11 +4,12 @@
 #include "codes/CodeTable.h"
 #include "core/Clock.h"
 #include "gismt/CodeInfo.h"
+#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
-#include "net/Responsive.h"
-#include "signature/ui/CertificatePanel.h"
 #include "gismt/ui/TSUZ_Form.h"
+#include "net/Responsive.h"
 #include "platform/Dialogs.h"
+#include "signature/ui/CertificatePanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,7 +145,7 @@ void CodeSearchPanel::SearchCodes()
     f.productGroup = session.productGroup();
 
     const gismt::GisLink link = gismt::GisLink::of(session);
-    const QString url = link.hosts.gismt + QStringLiteral("/api/v4/true-api/cises/search");
+    const QString url = link.hosts.gismt + gismt::endpoint::kCisesSearch;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     net::ApiResult res = link.post(
         url, gismt::searchBody(f, QStringLiteral("2019-01-01T00:00:00.000Z"), QString(28, QLatin1Char('0'))),

@@ -4,9 +4,10 @@
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "gismt/CodeInfo.h"
+#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
-#include "net/Network.h"
 #include "gismt/ui/TSUZ_Form.h"
+#include "net/Network.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,8 +108,7 @@ void ExportsPanel::sbNewTaskClick()
     }
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult res =
-        link.post(link.hosts.gismt + QStringLiteral("/api/v3/true-api/dispenser/tasks"), body);
+    const net::ApiResult res = link.post(link.hosts.gismt + gismt::endpoint::kDispenserTasks, body);
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1) ").arg(res.status) + errorMessage(res.body));
@@ -128,9 +127,9 @@ void ExportsPanel::sbAllTaskClick()
     m_form.setError({});
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult res =
-        link.get(link.hosts.gismt + QStringLiteral("/api/v3/true-api/dispenser/results?page=0&size=100&pg=") +
-                 QString::number(gismt::numericGroup(session.productGroup())));
+    const net::ApiResult res = link.get(link.hosts.gismt + gismt::endpoint::kDispenserResults +
+                                        QStringLiteral("?page=0&size=100&pg=") +
+                                        QString::number(gismt::numericGroup(session.productGroup())));
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1). ").arg(res.status) + errorMessage(res.body));
@@ -158,10 +157,8 @@ void ExportsPanel::sbGetTaskClick()
         return;
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult res =
-        link.get(link.hosts.gismtAlt + QStringLiteral("/api/v3/true-api/dispenser/results/") +
-                     QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/file"),
-                 net::kKeepAliveDefault, {QStringLiteral("Accept: application/zip")});
+    const net::ApiResult res = link.get(link.hosts.gismtAlt + gismt::endpoint::dispenserFile(id),
+                                        net::kKeepAliveDefault, {QStringLiteral("Accept: application/zip")});
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1). ").arg(res.status) + errorMessage(res.body));

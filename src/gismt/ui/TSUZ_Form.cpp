@@ -2,6 +2,7 @@
 
 #include "codes/CodeTable.h"
 #include "core/SessionSettings.h"
+#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TDoverForm.h"
 #include "gismt/ui/TTokanCRPTForm.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -365,8 +365,7 @@ void TSUZ_Form::btnGetTokenClick()
     edIdConnect->setPalette(QPalette());
     cursor.set();
 
-    const auto challenge =
-        m_session.requestChallenge(QStringLiteral("/api/v3/auth/cert/key"), net::kConnectionClose);
+    const auto challenge = m_session.requestChallenge(gismt::endpoint::kCertKey, net::kConnectionClose);
     if (!challenge.ok()) {
         cursor.restore();
         btnGetToken->setEnabled(true);
@@ -412,7 +411,7 @@ void TSUZ_Form::btnGetTokenClick()
         return m_session.transport().ApiRequest(call);
     };
     net::ApiResult answer =
-        post(QStringLiteral("/api/v3/auth/cert/"), gismt::signInBody(challenge.uuid, signature, {}));
+        post(gismt::endpoint::kCertSignIn, gismt::signInBody(challenge.uuid, signature, {}));
     if (!answer.answered()) {
         lbErr->setText(kNoServerQuoted);
         btnGetToken->setEnabled(true);
@@ -442,7 +441,7 @@ void TSUZ_Form::btnGetTokenClick()
                 cursor.set();
             }
             if (!proxyInn.isEmpty())
-                answer = post(QStringLiteral("/api/v3/true-api/auth/simpleSignIn"),
+                answer = post(gismt::endpoint::kSimpleSignIn,
                               gismt::signInBody(challenge.uuid, signature, proxyInn));
         }
         m_session.setProxyInn(proxyInn);
@@ -533,8 +532,7 @@ void TSUZ_Form::btnGetTokenClick()
 QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
 {
     lbErr->clear();
-    const auto challenge =
-        m_session.requestChallenge(QStringLiteral("/api/v3/true-api/auth/key"), net::kKeepAliveShort);
+    const auto challenge = m_session.requestChallenge(gismt::endpoint::kAuthKey, net::kKeepAliveShort);
     if (!challenge.answer.answered())
         return {};
     if (challenge.answer.status != 200) {
@@ -544,8 +542,7 @@ QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
     const QString signature = m_session.signatures().CreateSignTached(challenge.data.toUtf8(), false);
     net::ApiCall call;
     call.method = QStringLiteral("POST");
-    call.url = m_session.hosts().gismt + QStringLiteral("/api/v3/true-api/auth/simpleSignIn/") +
-               QString::fromLatin1(QUrl::toPercentEncoding(edIdConnect->text().trimmed()));
+    call.url = m_session.hosts().gismt + gismt::endpoint::suzSignIn(edIdConnect->text().trimmed());
     call.body = gismt::signInBody(challenge.uuid, signature, proxyInn);
     call.keepAlive = net::kKeepAliveShort;
     call.log = net::LogWhen::WhenFileExists;
