@@ -17,6 +17,8 @@ PACKAGES=(
   libzint-dev libzxing-dev libpoppler-qt6-dev libxlsxwriter-dev
   libquazip1-qt6-dev libminizip-dev qtkeychain-qt6-dev libxtst-dev libcpp-httplib-dev
   zlib1g-dev
+  # the Debian package and its checks
+  dpkg-dev lintian desktop-file-utils appstream
   # tests, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl xvfb dmtx-utils poppler-utils zint

@@ -1,6 +1,7 @@
 #include "app/Cli.h"
 #include "app/ui/MainGis.h"
 #include "app/ui/TMarkirovka.h"
+#include "app/ui/StartupFile.h"
 #include "core/Clock.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/GisSession.h"
@@ -18,6 +19,22 @@
 #include <cstdio>
 
 namespace {
+
+// What every verb shares, printed after the verb list by --help (and in the manual page).
+const char kCommonRules[] =
+    "\n"
+    "Папка программы: --data-dir DIR, иначе папка исполняемого файла, если в ней есть Tarvenkol.ini и\n"
+    "она доступна для записи, иначе ~/.local/share/Tarvenkol. Команды читают настройки из\n"
+    "Tarvenkol.ini этой папки так же, как окно программы.\n"
+    "\n"
+    "Результаты выводятся на стандартный вывод в UTF-8 (таблицы: строка заголовка и строки, поля\n"
+    "которых разделены табуляцией); сообщения, которые показало бы окно, - на стандартный вывод\n"
+    "ошибок.\n"
+    "\n"
+    "Код завершения: 0 - успех, 1 - ошибка или отказ, 2 - неизвестная команда или документ, ответ о\n"
+    "создании которого не получен.\n"
+    "\n"
+    "Отправка идёт через сохранённый вход в ГИС МТ; пароль ключа читается со стандартного ввода.\n";
 
 QStringList argumentsOf(int argc, char** argv)
 {
@@ -78,8 +95,15 @@ int main(int argc, char** argv)
         printf("tarvenkol КОМАНДА --help                справка по команде\n");
         for (const CliVerb& v : cliVerbs())
             printf("tarvenkol [--data-dir DIR] %s\n", v.usage);
+        printf("%s", kCommonRules);
         return 0;
     }
+    if (!paths.prepare()) {
+        fprintf(stderr, "Не удалось создать папку программы %s\n", qPrintable(paths.programDir()));
+        return 1;
+    }
+    // A cash-register export opened from the file manager: the main window with its viewer.
+    const QString startupFile = takeStartupFile(args);
     if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
         const CliVerb* verb = findVerb(args.first());
         if (!verb) {
@@ -110,5 +134,6 @@ int main(int argc, char** argv)
     };
     connectGis(window, gis);
     window.show();
+    openStartupFile(window, startupFile);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "support/TestUtil.h"
 
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -100,5 +101,29 @@ TEST(AppPaths, DataDirAnywhereAmongArguments)
     QStringList args2{"--data-dir=/srv/t/", "a"};
     EXPECT_EQ(AppPaths::fromArguments(args2, "/opt").iniFile(), "/srv/t/Tarvenkol.ini");
     QStringList none{"a"};
-    EXPECT_EQ(AppPaths::fromArguments(none, "/opt/tk").requestLog(), "/opt/tk/GridLog.txt");
+    EXPECT_EQ(AppPaths::fromArguments(none, "/opt/tk").programDir(), AppPaths::userDataDir());
+}
+
+// Without --data-dir: the executable's folder only when it holds Tarvenkol.ini (portable use),
+// else the user's own folder under the XDG data home, made owner-only on first start.
+TEST(AppPaths, PortableFolderOrTheUsersOwn)
+{
+    QTemporaryDir exe, home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const QString user = home.path() + QStringLiteral("/Tarvenkol");
+    EXPECT_EQ(AppPaths::userDataDir(), user);
+    EXPECT_EQ(AppPaths::defaultProgramDir(exe.path()), user);
+    const AppPaths installed(AppPaths::defaultProgramDir(exe.path()));
+    ASSERT_TRUE(installed.prepare());
+    EXPECT_TRUE(QFileInfo(installed.templatesDir()).isDir());
+    EXPECT_EQ(QFileInfo(user).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    QFile ini(exe.path() + QStringLiteral("/Tarvenkol.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    EXPECT_EQ(AppPaths::defaultProgramDir(exe.path()), exe.path());
+    // A portable folder is used as it is: nothing is made in it.
+    EXPECT_TRUE(AppPaths(exe.path()).prepare());
+    EXPECT_FALSE(QFileInfo::exists(AppPaths(exe.path()).templatesDir()));
+    qunsetenv("XDG_DATA_HOME");
 }
