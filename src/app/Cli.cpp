@@ -89,6 +89,24 @@ int runVerb(const CliVerb& verb, CliContext& ctx)
     return verb.run(ctx);
 }
 
+const QString kMsgNoCodes = QStringLiteral("В файле нет кодов маркировки");
+
+QString outputIsInputText(const QString& output, const QStringList& inputs)
+{
+    // Through links and relative names alike: the file a path ends at.
+    const auto real = [](const QString& path) {
+        const QFileInfo f(path);
+        const QString canonical = f.canonicalFilePath();
+        return canonical.isEmpty() ? f.absoluteFilePath() : canonical;
+    };
+    const QString out = real(output);
+    for (const QString& in : inputs)
+        if (!in.isEmpty() && real(in) == out)
+            return QStringLiteral("Файл \"") + output +
+                   QStringLiteral("\" указан и как исходный, и как результат: он был бы перезаписан");
+    return {};
+}
+
 bool takeDataDir(QStringList& args, const QString& exeDir, AppPaths* paths, QString* error)
 {
     bool given = false;
@@ -115,6 +133,9 @@ int runSplitCode(CliContext& ctx)
     const QStringList& codesIn = ctx.opts.positional;
     if (codesIn.isEmpty())
         return ctx.fail(QStringLiteral("Не указан ни один код маркировки"));
+    for (const QString& raw : codesIn)
+        if (raw.trimmed().isEmpty())
+            return ctx.fail(QStringLiteral("Пустой код маркировки: укажите код непустой строкой"));
     for (const QString& raw : codesIn) {
         const QString code = codes::replaceGsSubstitutes(raw);
         const codes::SplitCode c =

@@ -33,6 +33,13 @@ struct CliVerb
     QList<CliOption> options;
 };
 
+// A run whose input holds no code at all.
+extern const QString kMsgNoCodes;
+
+// The refusal of an output file that is also one of the inputs (it would be overwritten before
+// or while it is read); empty when they differ.
+QString outputIsInputText(const QString& output, const QStringList& inputs);
+
 // Every verb the program knows; subsystems add theirs to the list in Cli.cpp.
 const QList<CliVerb>& cliVerbs();
 const CliVerb* findVerb(const QString& name);

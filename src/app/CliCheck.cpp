@@ -24,13 +24,12 @@ int runCheckCodes(CliContext& ctx)
         return ctx.fail(QStringLiteral("Не указан файл для загрузки"));
 
     CodeTable table;
-    const codes::ImportedTable imported =
-        codes::importCodeFiles(codes::readCodeFiles(files), codes::CodeFileFilter(filter), inn);
+    const codes::ImportedTable imported = importCodeFilesExplained(files, filter, inn);
     QString error;
     if (!loadImported(imported, table, &error))
         return ctx.fail(error);
     if (!table.isFilled())
-        return ctx.fail(QStringLiteral("В файле нет кодов маркировки"));
+        return ctx.fail(kMsgNoCodes);
 
     // Messages go to standard error; a failed batch is skipped and the check goes on, as a
     // user answering "Yes" would.

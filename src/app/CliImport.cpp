@@ -17,6 +17,29 @@ enum class Kind { CodeFiles, Xlsx, Pdf, Tsd };
 
 const QString kMsgFilterRange = QStringLiteral("Номер фильтра должен быть от 1 до 5");
 
+codes::ImportedTable importCodeFilesExplained(const QStringList& files, int filter, const QString& inn)
+{
+    const QVector<codes::CodeFile> read = codes::readCodeFiles(files);
+    codes::ImportedTable imported = codes::importCodeFiles(read, codes::CodeFileFilter(filter), inn);
+    if (imported.ok || imported.error != codes::kMsgCodeFileUnreadable)
+        return imported;
+    for (const codes::CodeFile& f : read) {
+        if (!f.readOk)
+            break;
+        if (f.bytes.contains('\0')) {
+            imported.error += QStringLiteral("\nФайл \"") + f.path +
+                              QStringLiteral("\" не текстовый: в нем есть двоичные данные (нулевые байты)");
+            break;
+        }
+        if (f.bytes.size() > (1 << 20)) {
+            imported.error += QStringLiteral("\nВ файле \"") + f.path +
+                              QStringLiteral("\" есть строка длиннее 1 МБ: это не файл с кодами маркировки");
+            break;
+        }
+    }
+    return imported;
+}
+
 bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QString* error)
 {
     if (!imported.ok) {
@@ -58,7 +81,7 @@ int runImport(CliContext& ctx)
     codes::ImportedTable imported;
     switch (kind) {
     case Kind::CodeFiles:
-        imported = codes::importCodeFiles(codes::readCodeFiles(files), codes::CodeFileFilter(filter), inn);
+        imported = importCodeFilesExplained(files, filter, inn);
         break;
     case Kind::Xlsx:
         imported = codes::importXlsxTable(files.first());
@@ -77,7 +100,12 @@ int runImport(CliContext& ctx)
     QString error;
     if (!loadImported(imported, table, &error))
         return ctx.fail(error);
+    if (!table.isFilled())
+        return ctx.fail(kMsgNoCodes);
     if (kind == Kind::Pdf) {
+        const QString same = outputIsInputText(codes::pdfCsvPath(files.first()), {requisites});
+        if (!same.isEmpty())
+            return ctx.fail(same);
         const codes::PdfFinish done = codes::finishPdfImport(table, files.first(), false);
         if (!done.tailMessage.isEmpty())
             ctx.err += done.tailMessage.toUtf8() + '\n';

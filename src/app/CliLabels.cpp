@@ -2,6 +2,8 @@
 // label engine, checks and printers as the print tab.
 #include "app/CliLabels.h"
 
+#include "app/CliImport.h"
+
 #include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
@@ -52,6 +54,11 @@ int runLabels(CliContext& ctx)
     const QString file = args.positional.first();
     if (pdf.isEmpty() == printer.isEmpty())
         return ctx.fail(QStringLiteral("Укажите либо файл PDF (--pdf), либо принтер (--printer)"));
+    if (!pdf.isEmpty()) {
+        const QString same = outputIsInputText(pdf, {file, templ, requisites});
+        if (!same.isEmpty())
+            return ctx.fail(same);
+    }
     // The printer is checked before the codes are read, so a wrong name costs nothing.
     std::unique_ptr<labels::Printers> printers;
     if (!printer.isEmpty()) {
@@ -64,13 +71,14 @@ int runLabels(CliContext& ctx)
                                                    names.join(QStringLiteral(", "))));
     }
 
-    codes::ImportedTable imported =
-        codes::importCodeFiles(codes::readCodeFiles({file}), codes::CodeFileFilter(1), opt.inn);
+    const codes::ImportedTable imported = importCodeFilesExplained({file}, 1, opt.inn);
     if (!imported.ok)
         return ctx.fail(imported.error);
     CodeTable table;
     codes::applyImport(table, imported);
     codes::applyAfterFit(table, imported);
+    if (!table.isFilled())
+        return ctx.fail(kMsgNoCodes);
     if (!requisites.isEmpty() && !codes::addLabelRequisites(table, requisites))
         return ctx.fail(codes::kMsgRequisitesUnreadable);
     for (int r = 0; r < table.rowCount(); ++r)

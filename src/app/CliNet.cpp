@@ -6,16 +6,26 @@
 #include "net/Network.h"
 
 #include <QFile>
+
 #include <QTextStream>
+#include <algorithm>
 
 int runLookupInn(CliContext& ctx)
 {
     if (ctx.opts.positional.size() != 1)
         return ctx.fail(QStringLiteral("Укажите один ИНН: lookup-inn ИНН"));
+    const QString inn = ctx.opts.positional.first().trimmed();
+    const bool digits = std::all_of(inn.begin(), inn.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || (inn.size() != 10 && inn.size() != 12))
+        return ctx.fail(QStringLiteral("ИНН должен состоять из 10 или 12 цифр: ") + inn);
     SystemClock clock;
     net::Network net(ctx.paths, clock);
     IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
-    ctx.print(gismt::SearchNameFromINN(ctx.opts.positional.first(), ini, net.transport, *net.secrets));
+    const QString name = gismt::SearchNameFromINN(inn, ini, net.transport, *net.secrets);
+    if (name.trimmed().isEmpty())
+        return ctx.fail(QStringLiteral("Не удалось узнать название организации по ИНН ") + inn +
+                        QStringLiteral(": сервис подсказок не ответил или не нашел ее"));
+    ctx.print(name);
     return 0;
 }
 

@@ -22,21 +22,24 @@ int runSendDoc(CliContext& ctx)
         return ctx.fail(QStringLiteral("Файл ") + file + QStringLiteral(" пуст"));
 
     CliGis gis(ctx);
-    QStringList shown;
-    gis.dialogs.shown = [&shown](MessageKind, const QString& text) { shown << text; };
+    // What the window would show: errors and warnings on standard error, the rest on standard output.
+    QList<std::pair<MessageKind, QString>> shown;
+    gis.dialogs.shown = [&shown](MessageKind kind, const QString& text) { shown.append({kind, text}); };
+    const auto flush = [&ctx, &shown] {
+        for (const auto& [kind, text] : shown)
+            (kind == MessageKind::Error || kind == MessageKind::Warning ? ctx.err : ctx.out) +=
+                text.toUtf8() + '\n';
+        shown.clear();
+    };
     gis.dialogs.questionAnswer = Answer::Yes; // the follow-up question: yes, tell me the result
     gismt::GisSession& session = gis.session;
 
     QString error;
-    const bool signedIn = session.ensureToken(&error);
-    for (const QString& m : shown)
-        ctx.print(m);
-    shown.clear();
-    if (!signedIn)
+    if (!session.ensureToken(&error))
         return ctx.fail(error);
+    flush();
 
     const gismt::CreatedDocument result = gismt::CreateDocTrueApi(session, body, type);
-    for (const QString& m : shown)
-        ctx.print(m);
+    flush();
     return result.created() && result.docStatus == QLatin1String("CHECKED_OK") ? 0 : 1;
 }

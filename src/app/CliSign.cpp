@@ -42,6 +42,8 @@ int runSign(CliContext& ctx)
     if (!f.open(QIODevice::ReadOnly))
         return ctx.fail(QStringLiteral("Не удалось открыть файл ") + file);
     const QByteArray data = f.readAll();
+    if (data.isEmpty())
+        return ctx.fail(QStringLiteral("Файл ") + file + QStringLiteral(" пуст"));
 
     CliDialogs dialogs;
     SystemClock clock;

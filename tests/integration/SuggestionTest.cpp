@@ -133,4 +133,12 @@ TEST(Suggestions, CommandLineLookupPrintsTheNameAndKeepsTheKeyToItself)
     EXPECT_FALSE(
         testutil::readAll(data.filePath("Tarvenkol.ini")).contains(kKey.toUtf8())); // ...the INI did not
     EXPECT_FALSE(r.out.contains(kKey.toUtf8()));
+
+    // An INN the service does not know: a message and a failure, nothing on standard output.
+    qputenv("TARVENKOL_SECRETS", secrets.toUtf8());
+    const auto unknown = testutil::run({"--data-dir", data.path(), "lookup-inn", "5001007329"});
+    qunsetenv("TARVENKOL_SECRETS");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(unknown.err).contains(QStringLiteral("5001007329"))) << unknown.err.toStdString();
 }

@@ -97,3 +97,25 @@ TEST(LabelsCli, UnknownSystemPrinterIsNamed)
         QString::fromUtf8(r.err).contains(QStringLiteral("Принтер \"Нет такого принтера\" не найден")))
         << r.err.toStdString();
 }
+
+TEST(LabelsCli, NumberingGoesOnPastTheLargestInt)
+{
+    QTemporaryDir dir;
+    const QString codesFile = dir.filePath(QStringLiteral("codes.csv"));
+    ASSERT_TRUE(testutil::writeAll(
+        codesFile, QByteArray("04601234567893AAAAAAAAB12cd34\r\n04601234567893BBBBBBBAB12cd34\r\n")));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const auto r = testutil::run({"--data-dir", dir.path(), "labels", "--layout", "0", "--numbering",
+                                  "2147483647", "--pdf", pdf, codesFile});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(pdf));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->numPages(), 2);
+    const auto words = [&doc](int page) {
+        return std::unique_ptr<Poppler::Page>(doc->page(page))
+            ->text({})
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    EXPECT_TRUE(words(0).contains(QStringLiteral("2147483647"))) << words(0).join(' ').toStdString();
+    EXPECT_TRUE(words(1).contains(QStringLiteral("2147483648"))) << words(1).join(' ').toStdString();
+}
