@@ -126,4 +126,16 @@ TEST_F(GostDocuments, SendDocSignsInAndPrintsTheMessages)
 
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("send-doc --type")));
+
+    // The service's refusal is an error: on standard error, nothing on standard output, status 1.
+    stand.fault(R"({"path":"/gismt/api/v3/true-api/lk/documents/create","status":400,)"
+                R"("body":"{\"error_message\":\"bad document\"}"})");
+    qputenv("TARVENKOL_SECRETS", dir.filePath("secrets/secrets.json").toUtf8());
+    const auto refused = testutil::run({"send-doc", "--data-dir", program, "--type", "LK_RECEIPT", file});
+    qunsetenv("TARVENKOL_SECRETS");
+    stand.clearFaults();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(refused.err).contains(QStringLiteral("Ошибка создания документа")))
+        << refused.err.toStdString();
 }
