@@ -3,10 +3,12 @@
 #include "core/Clock.h"
 #include "core/SessionSettings.h"
 #include "gismt/Endpoints.h"
+#include "net/HttpTexts.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
-#include "signature/SignatureService.h"
 #include "platform/Dialogs.h"
+#include "signature/CertificateList.h"
+#include "signature/SignatureService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,7 +17,55 @@ namespace gismt {
 
 namespace {
 const QString kNoServer = QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет");
+const QString kNoServerQuoted =
+    QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет");
+const QString kUnregistered = QStringLiteral("Организация не зарегистрирована");
 constexpr int kTokenHours = 10;
+
+QJsonObject answerObject(const ApiResult& answer)
+{
+    return QJsonDocument::fromJson(answer.body.toUtf8()).object();
+}
+
+// The token member of a sign-in answer with status 200.
+QString tokenOf(const ApiResult& answer)
+{
+    return answer.status == 200 ? answerObject(answer).value(QStringLiteral("token")).toString() : QString();
+}
+
+// The lines offered to a user with powers of attorney: "<full name> ИНН <inn>".
+QStringList organisationLines(const QJsonArray& organisations)
+{
+    QStringList lines;
+    for (const QJsonValue& v : organisations) {
+        const QJsonObject org = v.toObject();
+        QString inn = org.value(QStringLiteral("inn")).toString();
+        if (inn.isEmpty() && org.value(QStringLiteral("inn")).isDouble())
+            inn = QString::number(qint64(org.value(QStringLiteral("inn")).toDouble()));
+        lines << org.value(QStringLiteral("fullName")).toString() + QStringLiteral(" ИНН ") + inn;
+    }
+    return lines;
+}
+
+// The refusal of the setup: the known reasons go to the error line, anything else to a box.
+void readSetupRefusal(const ApiResult& answer, QString* error, QString* message)
+{
+    const QJsonObject o = answerObject(answer);
+    QString text = o.value(QStringLiteral("description")).toString().trimmed();
+    if (text.isEmpty())
+        text = o.value(QStringLiteral("error_message")).toString().trimmed();
+    const QString unaccredited = QStringLiteral("не находится в списке аккредитованных");
+    if (text.contains(kUnregistered))
+        *error = QStringLiteral("Ошибка: (400) Организация не зарегистрирована в ГИС МТ");
+    else if (text.contains(QStringLiteral("Ошибка при проверке подписи")) && !text.contains(unaccredited))
+        *error = QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!");
+    else if (text.contains(unaccredited))
+        *error =
+            QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший "
+                           "сертификат не находится в списке аккредитованных");
+    else
+        *message = text.isEmpty() ? answer.body : text;
+}
 } // namespace
 
 QString tokenDateText(const QDateTime& t)
@@ -180,6 +230,19 @@ GisSession::Challenge GisSession::requestChallenge(const QString& path, int keep
     return c;
 }
 
+ApiResult GisSession::exchangeSignature(const QString& path, const Challenge& challenge,
+                                        const QString& signature, const QString& proxyInn)
+{
+    ApiCall call;
+    call.method = QStringLiteral("POST");
+    call.url = hosts().gismt + path;
+    call.body = signInBody(challenge.uuid, signature, proxyInn);
+    call.keepAlive = kKeepAliveShort;
+    call.log = LogWhen::WhenFileExists;
+    call.layout = LogLayout::BodyAfterHeaders;
+    return transport().ApiRequest(call);
+}
+
 GisSession::SignIn GisSession::GetTokenCRPT()
 {
     m_lastError.clear();
@@ -196,37 +259,159 @@ GisSession::SignIn GisSession::GetTokenCRPT()
             m_lastError = m_signatures->lastError();
             return SignIn::SigningFailed;
         }
-        ApiCall call;
-        call.method = QStringLiteral("POST");
-        call.url = hosts().gismt + endpoint::kSimpleSignIn;
-        call.body = signInBody(challenge.uuid, signature, m_proxyInn);
-        call.keepAlive = kKeepAliveShort;
-        call.log = LogWhen::WhenFileExists;
-        call.layout = LogLayout::BodyAfterHeaders;
-        answer = transport().ApiRequest(call);
+        answer = exchangeSignature(endpoint::kSimpleSignIn, challenge, signature, m_proxyInn);
         if (!answer.answered()) {
             m_dialogs.error(kNoServer);
             return SignIn::NoAnswer;
         }
-        if (answer.status == 200) {
-            const QString token =
-                QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QStringLiteral("token")).toString().trimmed();
-            if (!token.isEmpty()) {
-                holdToken(token);
-                return SignIn::Signed;
-            }
+        const QString token = tokenOf(answer).trimmed();
+        if (!token.isEmpty()) {
+            holdToken(token);
+            return SignIn::Signed;
         }
     }
     // Refused: the stored token goes, the one in memory stays until it is due.
-    const QString description =
-        QJsonDocument::fromJson(answer.body.toUtf8()).object().value(QStringLiteral("description")).toString();
-    if (answer.status == 400 && description.contains(QStringLiteral("Организация не зарегистрирована")))
+    const QString description = answerObject(answer).value(QStringLiteral("description")).toString();
+    if (answer.status == 400 && description.contains(kUnregistered))
         m_lastError = QStringLiteral("(400) Организация не зарегистрирована в ГИС МТ");
     secrets().remove(kAccessTokenSecret);
     CrptSettings cfg(ini());
     cfg.setToken(QString());
     cfg.setTokenDate(QString());
     return SignIn::Refused;
+}
+
+GisSession::Setup GisSession::setUpExchange(const SetupChoices& choices)
+{
+    using Outcome = Setup::Outcome;
+    Setup out;
+    auto busy = [&choices](bool on) {
+        if (choices.busy)
+            choices.busy(on);
+    };
+    busy(true);
+    const Challenge challenge = requestChallenge(endpoint::kCertKey, kConnectionClose);
+    if (!challenge.ok()) {
+        const int status = challenge.answer.status;
+        if (challenge.answer.answered())
+            out.error = QStringLiteral("Ошибка (") + QString::number(status) +
+                        QStringLiteral(") при запросе к \"Честному знаку\" ") + HttpStatusMessage(status);
+        else if (CheckDll())
+            out.error = kNoServerQuoted;
+        else
+            out.error =
+                QStringLiteral("Для дальнейшей работы необходимы библиотеки libeay32.dll и ssleay32.dll");
+        return out;
+    }
+
+    QString signature;
+    if (!choices.thumbprint.isEmpty()) {
+        signature = m_signatures->CreateSignTached(challenge.data.toUtf8(), false);
+        if (signature.isEmpty()) {
+            out.outcome = Outcome::SigningFailed;
+            if (m_signatures->lastOutcome() != SignatureService::Outcome::NotFound)
+                out.message = QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП");
+            return out;
+        }
+    } else {
+        busy(false);
+        signature =
+            choices.manualSignature ? choices.manualSignature(challenge.uuid, challenge.data) : QString();
+        busy(true);
+    }
+
+    ApiResult answer = exchangeSignature(endpoint::kCertSignIn, challenge, signature, {});
+    if (!answer.answered()) {
+        out.outcome = Outcome::NoAnswer;
+        out.error = kNoServerQuoted;
+        return out;
+    }
+    if (answer.status == 200) {
+        const QJsonObject o = answerObject(answer);
+        QString proxyInn;
+        if (o.value(QStringLiteral("mchdUser")).toBool()) {
+            proxyInn = m_proxyInn;
+            const QJsonArray orgs = o.value(QStringLiteral("organisations")).toArray();
+            if (!orgs.isEmpty()) {
+                busy(false);
+                proxyInn = choices.chooseOrganisation
+                               ? choices.chooseOrganisation(organisationLines(orgs), proxyInn)
+                               : QString();
+                busy(true);
+            }
+            if (!proxyInn.isEmpty())
+                answer = exchangeSignature(endpoint::kSimpleSignIn, challenge, signature, proxyInn);
+        }
+        m_proxyInn = proxyInn;
+        const QString token = tokenOf(answer).trimmed();
+        if (!token.isEmpty()) {
+            holdToken(token);
+            CrptSettings crpt(ini());
+            crpt.setThumbprint(choices.thumbprint);
+            crpt.setProxyInn(proxyInn);
+            out.outcome = Outcome::Signed;
+            out.proxyInn = proxyInn;
+            if (!proxyInn.isEmpty()) {
+                out.inn = proxyInn;
+                out.name = choices.companyLookup ? choices.companyLookup(out.inn) : QString();
+            } else {
+                out.inn = choices.certificateInn;
+                if (out.inn.size() == 12 && out.inn.startsWith(QLatin1String("00")))
+                    out.inn = out.inn.mid(2);
+                out.name = certificateOwnerName(choices.certificateText);
+            }
+            out.person = choices.certificatePerson;
+            OwnerSettings owner(ini());
+            owner.setInn(out.inn);
+            owner.setUser(out.name);
+            owner.setPerson(out.person);
+            if (!out.inn.isEmpty())
+                ParticipantSettings(ini(), out.inn).setPerson(out.person);
+            return out;
+        }
+    }
+
+    out.outcome = Outcome::Refused;
+    readSetupRefusal(answer, &out.error, &out.message);
+    secrets().remove(kAccessTokenSecret);
+    CrptSettings crpt(ini());
+    crpt.setThumbprint(QString());
+    crpt.setToken(QString());
+    crpt.setTokenDate(QString());
+    crpt.setProxyInn(QString());
+    return out;
+}
+
+GisSession::SuzSignIn GisSession::requestSuzClientToken(const QString& connectionId, const QString& proxyInn)
+{
+    SuzSignIn out;
+    const Challenge challenge = requestChallenge(endpoint::kAuthKey, kKeepAliveShort);
+    if (!challenge.answer.answered())
+        return out;
+    if (challenge.answer.status != 200) {
+        out.error = challenge.answer.body;
+        return out;
+    }
+    const QString signature = m_signatures->CreateSignTached(challenge.data.toUtf8(), false);
+    const ApiResult r = exchangeSignature(endpoint::suzSignIn(connectionId), challenge, signature, proxyInn);
+    if (!r.answered()) {
+        out.error = QStringLiteral("Станция управления заказами (СУЗ) не доступна или отсутствует интернет");
+        return out;
+    }
+    if (r.status == 200) {
+        out.token = tokenOf(r);
+        return out;
+    }
+    if (r.status == 400) {
+        const QJsonObject o = answerObject(r);
+        const QString description = o.value(QStringLiteral("description")).toString();
+        if (description.contains(kUnregistered))
+            out.error = QStringLiteral("Ошибка (400) Организация не зарегистрирована в ГИС МТ");
+        else
+            out.error =
+                proxyInn.isEmpty() ? o.value(QStringLiteral("error_message")).toString() : description;
+    }
+    return out;
 }
 
 bool GisSession::activate()

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,10 @@ using namespace net;
 // Where the tokens live in the secret store. Tarvenkol.ini keeps only TokenDate, ThumbPrint,
 // MCHdINN and the other non-secret keys.
 inline const QString kAccessTokenSecret = QStringLiteral("CRPT/TokenCRPT");
-inline QString suzTokenSecret(const QString& inn) { return inn + QStringLiteral("/Token"); }
+inline QString suzTokenSecret(const QString& inn)
+{
+    return inn + QStringLiteral("/Token");
+}
 
 // "dd.mm.yyyy hh:nn:00", the form of TokenDate and TokDate.
 QString tokenDateText(const QDateTime& t);
@@ -55,8 +59,8 @@ public:
     Dialogs& dialogs() { return m_dialogs; }
     Clock& clock() { return m_clock; }
     QString iniPath() const;
-    IniFile ini() const;  // the window read limit
-    Hosts hosts() const;  // read afresh at each call
+    IniFile ini() const; // the window read limit
+    Hosts hosts() const; // read afresh at each call
 
     // The participant INN and product group API code ("tobacco", "otp", "ncp"). The main
     // window sets the sources to its fields; without them they come from Tarvenkol.ini as the
@@ -102,6 +106,45 @@ public:
     SignIn GetTokenCRPT();
     const QString& lastError() const { return m_lastError; }
 
+    // The interactive setup behind "Настроить обмен с ГИС МТ": a challenge of cert/key, signed
+    // with the selected certificate (or pasted from the manual form), exchanged at cert/; a user
+    // with powers of attorney signs in again for the organisation chosen. A success holds the
+    // token and writes the certificate, the proxy INN and the participant; a refusal empties the
+    // stored sign-in.
+    struct SetupChoices
+    {
+        QString thumbprint; // the selected certificate; empty: manualSignature signs
+        QString certificateInn, certificateText, certificatePerson;
+        std::function<QString(const QString& uuid, const QString& data)> manualSignature;
+        std::function<QString(const QStringList& lines, const QString& current)> chooseOrganisation;
+        std::function<QString(const QString& inn)> companyLookup;
+        std::function<void(bool on)> busy; // the wait cursor, off while the user is asked
+    };
+    struct Setup
+    {
+        enum class Outcome {
+            NoChallenge,
+            SigningFailed,
+            NoAnswer,
+            Refused,
+            Signed
+        } outcome = Outcome::NoChallenge;
+        QString error;                       // for the window's error line
+        QString message;                     // for an error box
+        QString inn, name, person, proxyInn; // the participant signed in for
+        bool answered() const { return outcome == Outcome::Refused || outcome == Outcome::Signed; }
+    };
+    Setup setUpExchange(const SetupChoices& choices);
+
+    // The SUZ client token of a connection id: the silent challenge signed and exchanged at the
+    // connection's sign-in. An empty token comes with the reason (possibly empty) in error.
+    struct SuzSignIn
+    {
+        QString token;
+        QString error;
+    };
+    SuzSignIn requestSuzClientToken(const QString& connectionId, const QString& proxyInn);
+
     // The main window's activation: takes the stored token while it is valid, else drops it and
     // signs in silently when a certificate is remembered (a signing failure forgets the
     // certificate, which stops silent renewal). Returns whether a token is held.
@@ -125,6 +168,10 @@ public:
     std::function<void(const ApiResult& answer)> answerShown;
 
 private:
+    // Every sign-in exchange: the signed challenge posted to path, logged like the challenge.
+    ApiResult exchangeSignature(const QString& path, const Challenge& challenge, const QString& signature,
+                                const QString& proxyInn);
+
     Network& m_net;
     CertificateStore& m_certificates;
     Dialogs& m_dialogs;

@@ -2,15 +2,12 @@
 
 #include "codes/CodeTable.h"
 #include "core/SessionSettings.h"
-#include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TDoverForm.h"
 #include "gismt/ui/TTokanCRPTForm.h"
-#include "net/HttpTexts.h"
 #include "net/Network.h"
 #include "net/RequestLog.h"
 #include "platform/Dialogs.h"
-#include "signature/CertificateList.h"
 #include "signature/SignatureService.h"
 #include "signature/ui/CertificatePanel.h"
 
@@ -18,9 +15,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,9 +31,6 @@ template <class W> W* named(W* w, const char* name)
     w->setObjectName(QLatin1String(name));
     return w;
 }
-
-const QString kNoServerQuoted =
-    QStringLiteral("Сервер \"Честного знака\" не доступен или отсутствует интернет");
 
 } // namespace
 
@@ -334,8 +325,8 @@ void TSUZ_Form::showTokenState()
         codesBtn->setEnabled(have);
 }
 
-// The interactive setup: a challenge from cert/key, signed with the selected certificate (or
-// pasted from the manual token form), exchanged at cert/ for the access token.
+// The interactive setup with the selected certificate (or the manual token form); the session
+// does the exchange and keeps what it settles, the window shows it.
 void TSUZ_Form::btnGetTokenClick()
 {
     struct Cursor
@@ -363,208 +354,70 @@ void TSUZ_Form::btnGetTokenClick()
     edIdConnect->clear();
     edOMS_ID->setPalette(QPalette());
     edIdConnect->setPalette(QPalette());
-    cursor.set();
 
-    const auto challenge = m_session.requestChallenge(gismt::endpoint::kCertKey, net::kConnectionClose);
-    if (!challenge.ok()) {
-        cursor.restore();
+    gismt::GisSession::SetupChoices choices;
+    choices.thumbprint = m_certs->selectedThumbprint();
+    choices.certificateInn = m_certs->selectedInn();
+    choices.certificateText = m_certs->selectedText();
+    choices.certificatePerson = m_certs->selectedPerson();
+    choices.manualSignature = [this](const QString& uuid, const QString& data) {
         btnGetToken->setEnabled(true);
-        if (challenge.answer.answered())
-            lbErr->setText(QStringLiteral("Ошибка (") + QString::number(challenge.answer.status) +
-                           QStringLiteral(") при запросе к \"Честному знаку\" ") +
-                           net::HttpStatusMessage(challenge.answer.status));
-        else if (net::CheckDll())
-            lbErr->setText(kNoServerQuoted);
-        else
-            lbErr->setText(
-                QStringLiteral("Для дальнейшей работы необходимы библиотеки libeay32.dll и ssleay32.dll"));
-        return;
-    }
-
-    QString signature;
-    const QString thumbprint = m_certs->selectedThumbprint();
-    if (!thumbprint.isEmpty()) {
-        signature = m_session.signatures().CreateSignTached(challenge.data.toUtf8(), false);
-        if (signature.isEmpty()) {
-            cursor.restore();
-            btnGetToken->setEnabled(true);
-            if (m_session.signatures().lastOutcome() != SignatureService::Outcome::NotFound)
-                m_session.dialogs().error(
-                    QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП"));
-            return;
-        }
-    } else {
-        cursor.restore();
-        btnGetToken->setEnabled(true);
-        signature = manualToken ? manualToken(challenge.uuid, challenge.data) : QString();
-        cursor.set();
-    }
-
-    auto post = [this](const QString& path, const QByteArray& body) {
-        net::ApiCall call;
-        call.method = QStringLiteral("POST");
-        call.url = m_session.hosts().gismt + path;
-        call.body = body;
-        call.keepAlive = net::kKeepAliveShort;
-        call.log = net::LogWhen::WhenFileExists;
-        call.layout = net::LogLayout::BodyAfterHeaders;
-        return m_session.transport().ApiRequest(call);
+        return manualToken ? manualToken(uuid, data) : QString();
     };
-    net::ApiResult answer =
-        post(gismt::endpoint::kCertSignIn, gismt::signInBody(challenge.uuid, signature, {}));
-    if (!answer.answered()) {
-        lbErr->setText(kNoServerQuoted);
+    choices.chooseOrganisation = chooseOrganisation;
+    choices.companyLookup = companyLookup;
+    choices.busy = [&cursor](bool on) { on ? cursor.set() : cursor.restore(); };
+    const gismt::GisSession::Setup setup = m_session.setUpExchange(choices);
+    cursor.restore();
+
+    if (setup.answered())
+        if (auto* check = findChild<QPushButton*>(QStringLiteral("btnCheckConnect")))
+            check->setEnabled(true);
+    if (setup.outcome != gismt::GisSession::Setup::Outcome::Signed) {
+        lbErr->setText(setup.error);
+        if (!setup.message.isEmpty())
+            m_session.dialogs().error(setup.message);
+        if (setup.outcome == gismt::GisSession::Setup::Outcome::Refused) {
+            btnToken->hide();
+            btnGetToken->show();
+        }
         btnGetToken->setEnabled(true);
         return;
     }
-    if (auto* check = findChild<QPushButton*>(QStringLiteral("btnCheckConnect")))
-        check->setEnabled(true);
 
-    CrptSettings crpt(m_session.ini());
-    if (answer.status == 200) {
-        const QJsonObject o = QJsonDocument::fromJson(answer.body.toUtf8()).object();
-        QString proxyInn;
-        if (o.value(QStringLiteral("mchdUser")).toBool()) {
-            proxyInn = m_session.proxyInn();
-            const QJsonArray orgs = o.value(QStringLiteral("organisations")).toArray();
-            if (!orgs.isEmpty()) {
-                QStringList lines;
-                for (const QJsonValue& v : orgs) {
-                    const QJsonObject org = v.toObject();
-                    QString inn = org.value(QStringLiteral("inn")).toString();
-                    if (inn.isEmpty() && org.value(QStringLiteral("inn")).isDouble())
-                        inn = QString::number(qint64(org.value(QStringLiteral("inn")).toDouble()));
-                    lines << org.value(QStringLiteral("fullName")).toString() + QStringLiteral(" ИНН ") + inn;
-                }
-                cursor.restore();
-                proxyInn = chooseOrganisation ? chooseOrganisation(lines, proxyInn) : QString();
-                cursor.set();
-            }
-            if (!proxyInn.isEmpty())
-                answer = post(gismt::endpoint::kSimpleSignIn,
-                              gismt::signInBody(challenge.uuid, signature, proxyInn));
-        }
-        m_session.setProxyInn(proxyInn);
-        const QString token = answer.status == 200 ? QJsonDocument::fromJson(answer.body.toUtf8())
-                                                         .object()
-                                                         .value(QStringLiteral("token"))
-                                                         .toString()
-                                                         .trimmed()
-                                                   : QString();
-        if (answer.status == 200 && !token.isEmpty()) {
-            m_session.holdToken(token);
-            crpt.setThumbprint(thumbprint);
-            crpt.setProxyInn(proxyInn);
-            QString inn, name;
-            if (!proxyInn.isEmpty()) {
-                inn = proxyInn;
-                name = companyLookup ? companyLookup(inn) : QString();
-            } else {
-                inn = m_certs->selectedInn();
-                if (inn.size() == 12 && inn.startsWith(QLatin1String("00")))
-                    inn = inn.mid(2);
-                name = certificateOwnerName(m_certs->selectedText());
-            }
-            pInnUser->setText(QStringLiteral("ИНН: ") + inn);
-            pUser->setText(name);
-            OwnerSettings owner(m_session.ini());
-            owner.setInn(inn);
-            owner.setUser(name);
-            const QString person = m_certs->selectedPerson();
-            edFIO->setText(person);
-            owner.setPerson(person);
-            if (!inn.isEmpty())
-                ParticipantSettings(m_session.ini(), inn).setPerson(person);
-            if (participantChanged)
-                participantChanged(inn, name, person);
-            showTokenState();
-            if (tokenChanged)
-                tokenChanged(true);
+    pInnUser->setText(QStringLiteral("ИНН: ") + setup.inn);
+    pUser->setText(setup.name);
+    edFIO->setText(setup.person);
+    if (participantChanged)
+        participantChanged(setup.inn, setup.name, setup.person);
+    showTokenState();
+    if (tokenChanged)
+        tokenChanged(true);
 
-            if (!inn.isEmpty()) {
-                const ParticipantSettings participant(m_session.ini(), inn);
-                edOMS_ID->setText(participant.omsId());
-                // The client token itself stays in the secret store.
-                edToken->setText(m_session.suzToken(inn).isEmpty() ? QString() : QStringLiteral("********"));
-                edIdConnect->setText(participant.idConnect());
-                if (auto* edo = findChild<QWidget*>(QStringLiteral("pEdoId")))
-                    edo->setVisible(!participant.edoId().isEmpty());
-            }
-            if (!edIdConnect->text().isEmpty()) {
-                const QString client = GetSuzClientToken(proxyInn);
-                m_session.storeSuzToken(inn, client);
-                edToken->setText(client.isEmpty() ? QString() : QStringLiteral("********"));
-            }
-            pBalans->setVisible(true);
-            return;
-        }
+    if (!setup.inn.isEmpty()) {
+        const ParticipantSettings participant(m_session.ini(), setup.inn);
+        edOMS_ID->setText(participant.omsId());
+        // The client token itself stays in the secret store.
+        edToken->setText(m_session.suzToken(setup.inn).isEmpty() ? QString() : QStringLiteral("********"));
+        edIdConnect->setText(participant.idConnect());
+        if (auto* edo = findChild<QWidget*>(QStringLiteral("pEdoId")))
+            edo->setVisible(!participant.edoId().isEmpty());
     }
-
-    // Refused.
-    const QJsonObject o = QJsonDocument::fromJson(answer.body.toUtf8()).object();
-    QString text = o.value(QStringLiteral("description")).toString().trimmed();
-    if (text.isEmpty())
-        text = o.value(QStringLiteral("error_message")).toString().trimmed();
-    if (text.contains(QStringLiteral("Организация не зарегистрирована")))
-        lbErr->setText(QStringLiteral("Ошибка: (400) Организация не зарегистрирована в ГИС МТ"));
-    else if (text.contains(QStringLiteral("Ошибка при проверке подписи")) &&
-             !text.contains(QStringLiteral("не находится в списке аккредитованных")))
-        lbErr->setText(
-            QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!"));
-    else if (text.contains(QStringLiteral("не находится в списке аккредитованных")))
-        lbErr->setText(
-            QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший "
-                           "сертификат не находится в списке аккредитованных"));
-    else {
-        cursor.restore();
-        m_session.dialogs().error(text.isEmpty() ? answer.body : text);
+    if (!edIdConnect->text().isEmpty()) {
+        const QString client = GetSuzClientToken(setup.proxyInn);
+        m_session.storeSuzToken(setup.inn, client);
+        edToken->setText(client.isEmpty() ? QString() : QStringLiteral("********"));
     }
-    m_session.secrets().remove(gismt::kAccessTokenSecret);
-    crpt.setThumbprint(QString());
-    crpt.setToken(QString());
-    crpt.setTokenDate(QString());
-    crpt.setProxyInn(QString());
-    btnToken->hide();
-    btnGetToken->show();
-    btnGetToken->setEnabled(true);
+    pBalans->setVisible(true);
 }
 
 QString TSUZ_Form::GetSuzClientToken(const QString& proxyInn)
 {
     lbErr->clear();
-    const auto challenge = m_session.requestChallenge(gismt::endpoint::kAuthKey, net::kKeepAliveShort);
-    if (!challenge.answer.answered())
-        return {};
-    if (challenge.answer.status != 200) {
-        lbErr->setText(challenge.answer.body);
-        return {};
-    }
-    const QString signature = m_session.signatures().CreateSignTached(challenge.data.toUtf8(), false);
-    net::ApiCall call;
-    call.method = QStringLiteral("POST");
-    call.url = m_session.hosts().gismt + gismt::endpoint::suzSignIn(edIdConnect->text().trimmed());
-    call.body = gismt::signInBody(challenge.uuid, signature, proxyInn);
-    call.keepAlive = net::kKeepAliveShort;
-    call.log = net::LogWhen::WhenFileExists;
-    call.layout = net::LogLayout::BodyAfterHeaders;
-    const net::ApiResult r = m_session.transport().ApiRequest(call);
-    if (!r.answered()) {
-        lbErr->setText(
-            QStringLiteral("Станция управления заказами (СУЗ) не доступна или отсутствует интернет"));
-        return {};
-    }
-    const QJsonObject o = QJsonDocument::fromJson(r.body.toUtf8()).object();
-    if (r.status == 200)
-        return o.value(QStringLiteral("token")).toString();
-    if (r.status == 400) {
-        const QString description = o.value(QStringLiteral("description")).toString();
-        if (description.contains(QStringLiteral("Организация не зарегистрирована")))
-            lbErr->setText(QStringLiteral("Ошибка (400) Организация не зарегистрирована в ГИС МТ"));
-        else
-            lbErr->setText(proxyInn.isEmpty() ? o.value(QStringLiteral("error_message")).toString()
-                                              : description);
-    }
-    return {};
+    const gismt::GisSession::SuzSignIn r =
+        m_session.requestSuzClientToken(edIdConnect->text().trimmed(), proxyInn);
+    lbErr->setText(r.error);
+    return r.token;
 }
 
 void TSUZ_Form::showEvent(QShowEvent* e)
