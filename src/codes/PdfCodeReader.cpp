@@ -9,8 +9,10 @@
 #include <QRect>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pdfcodes {
@@ -19,6 +21,37 @@ namespace {
 // Pages larger than this many pixels are rendered at a lower resolution.
 constexpr double kMaxPagePixels = 120e6;
 
+struct PageRead
+{
+    QStringList texts;
+    bool missed = false; // a square blob of a symbol's size did not read
+};
+
+PageRead readGrayPage(const QImage& gray, double dpi);
+
+// One byte a pixel, the luma of ITU-R BT.601 rounded down; pages come from poppler as RGB32.
+QImage toGray(const QImage& page)
+{
+    if (page.isNull() || page.format() == QImage::Format_Grayscale8)
+        return page;
+    if (page.format() != QImage::Format_RGB32 && page.format() != QImage::Format_ARGB32 &&
+        page.format() != QImage::Format_ARGB32_Premultiplied)
+        return page.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray(page.size(), QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return gray;
+    const int w = page.width();
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        uchar* out = gray.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = in[x];
+            out[x] = uchar((qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8);
+        }
+    }
+    return gray;
+}
+
 struct Candidate
 {
     QRect rect;
@@ -26,21 +59,19 @@ struct Candidate
 };
 
 // Dark pixels of the page with long straight runs (frames, table rules) taken out, so that
-// symbols drawn inside a grid stay apart.
+// symbols drawn inside a grid stay apart. Rows are walked in memory order; the vertical runs
+// are counted per column while going down.
 std::vector<uint8_t> darkMask(const QImage& gray, double dpi)
 {
     const int w = gray.width();
     const int h = gray.height();
     std::vector<uint8_t> dark(size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = gray.constScanLine(y);
-        uint8_t* out = dark.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            out[x] = line[x] < 128;
-    }
     const int longRun = int(40.0 / 25.4 * dpi);
     for (int y = 0; y < h; ++y) {
+        const uchar* line = gray.constScanLine(y);
         uint8_t* row = dark.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            row[x] = line[x] < 128;
         for (int x = 0; x < w;) {
             if (!row[x]) {
                 ++x;
@@ -54,21 +85,26 @@ std::vector<uint8_t> darkMask(const QImage& gray, double dpi)
             x = e;
         }
     }
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h;) {
-            if (!dark[size_t(y) * w + x]) {
-                ++y;
-                continue;
-            }
-            int e = y;
-            while (e < h && dark[size_t(e) * w + x])
-                ++e;
-            if (e - y > longRun)
-                for (int k = y; k < e; ++k)
-                    dark[size_t(k) * w + x] = 0;
-            y = e;
+    // run[x]: dark pixels straight above (and including) row y in column x.
+    std::vector<int> run(size_t(w), 0);
+    auto dropLong = [&](int x, int endRow) {
+        if (run[x] > longRun)
+            for (int k = endRow - run[x]; k < endRow; ++k)
+                dark[size_t(k) * w + x] = 0;
+        run[x] = 0;
+    };
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = dark.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (row[x])
+                ++run[x];
+            else if (run[x])
+                dropLong(x, y);
         }
     }
+    for (int x = 0; x < w; ++x)
+        if (run[x])
+            dropLong(x, h);
     return dark;
 }
 
@@ -81,9 +117,13 @@ std::vector<QRect> blobs(const std::vector<uint8_t>& dark, int w, int h, int blo
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = dark.data() + size_t(y) * w;
         uint8_t* crow = cells.data() + size_t(y / block) * bw;
-        for (int x = 0; x < w; ++x)
-            if (row[x])
-                crow[x / block] = 1;
+        for (int bx = 0, x = 0; bx < bw; ++bx) {
+            const int e = std::min(w, x + block);
+            uint8_t any = 0;
+            for (; x < e; ++x)
+                any |= row[x];
+            crow[bx] |= any;
+        }
     }
     // Dilate by one block so that the gaps of the timing pattern do not split a symbol.
     std::vector<uint8_t> grown(cells.size());
@@ -144,6 +184,20 @@ QString decodeRegion(const QImage& gray, const QRect& r, const ZXing::DecodeHint
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// Square and about half dark, as DataMatrix symbols are; text and pictures are not.
+bool looksLikeSymbol(const std::vector<uint8_t>& dark, int w, const QRect& r)
+{
+    if (r.width() * 4 > r.height() * 5 || r.height() * 4 > r.width() * 5)
+        return false;
+    qint64 count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uint8_t* row = dark.data() + size_t(y) * w;
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += row[x];
+    }
+    return count * 10 >= qint64(r.width()) * r.height() * 3;
+}
+
 // Top to bottom in rows, left to right within a row.
 void readingOrder(std::vector<Candidate>& found)
 {
@@ -177,28 +231,89 @@ void quietPoppler()
     (void)quiet;
 }
 
-ReadResult readDocument(std::unique_ptr<Poppler::Document> doc, const std::function<void(int, int)>& progress)
+using DocumentLoader = std::function<std::unique_ptr<Poppler::Document>()>;
+
+// One page in shades of grey, at most kMaxPagePixels (*dpi lowered to fit).
+QImage renderPage(Poppler::Page& page, double* dpi)
+{
+    const QSizeF size = page.pageSizeF(); // points
+    const double pixels = size.width() / 72.0 * *dpi * size.height() / 72.0 * *dpi;
+    if (pixels > kMaxPagePixels)
+        *dpi *= std::sqrt(kMaxPagePixels / pixels);
+    return toGray(page.renderToImage(*dpi, *dpi));
+}
+
+// The symbols of a page in reading order. Symbols drawn as pictures keep hard edges, and at the
+// low resolution their modules of two and three pixels in turn may not read: a page where a
+// symbol-like blob did not read is read again at twice the resolution.
+QStringList readPdfPage(Poppler::Document& doc, int index)
+{
+    const std::unique_ptr<Poppler::Page> page(doc.page(index));
+    if (!page)
+        return {};
+    double dpi = kDpi;
+    PageRead read = readGrayPage(renderPage(*page, &dpi), dpi);
+    if (read.missed) {
+        dpi = 2 * kDpi;
+        read = readGrayPage(renderPage(*page, &dpi), dpi);
+    }
+    return read.texts;
+}
+
+// Anti-aliased edges keep modules of two or three pixels readable at the low resolution.
+std::unique_ptr<Poppler::Document> openDocument(const DocumentLoader& load)
+{
+    std::unique_ptr<Poppler::Document> doc = load();
+    if (doc)
+        doc->setRenderHint(Poppler::Document::Antialiasing);
+    return doc;
+}
+
+// Pages are shared out between two workers, each with its own copy of the document (one
+// document must not render two pages at once); progress is reported on the calling thread.
+ReadResult readDocument(const DocumentLoader& load, const std::function<void(int, int)>& progress)
 {
     ReadResult result;
+    std::unique_ptr<Poppler::Document> doc = openDocument(load);
     if (!doc || doc->isLocked())
         return result;
     result.opened = true;
     result.pages = doc->numPages();
-    for (int p = 0; p < result.pages; ++p) {
-        std::unique_ptr<Poppler::Page> page(doc->page(p));
-        if (page) {
-            const QSizeF size = page->pageSizeF(); // points
-            double dpi = kDpi;
-            const double pixels = size.width() / 72.0 * dpi * size.height() / 72.0 * dpi;
-            if (pixels > kMaxPagePixels)
-                dpi *= std::sqrt(kMaxPagePixels / pixels);
-            const QImage image = page->renderToImage(dpi, dpi);
-            if (!image.isNull())
-                result.texts += readPage(image, dpi);
+    const int pages = result.pages;
+    std::vector<QStringList> texts(size_t(std::max(pages, 0)));
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[size_t(std::max(pages, 1))]);
+    for (int p = 0; p < pages; ++p)
+        done[p] = false;
+    std::atomic<int> nextPage{0};
+    int reported = 0;
+    auto report = [&] {
+        while (reported < pages && done[reported].load(std::memory_order_acquire)) {
+            ++reported;
+            if (progress)
+                progress(reported, pages);
         }
-        if (progress)
-            progress(p + 1, result.pages);
+    };
+    auto work = [&](Poppler::Document& d, bool reporting) {
+        for (int p = nextPage++; p < pages; p = nextPage++) {
+            texts[size_t(p)] = readPdfPage(d, p);
+            done[p].store(true, std::memory_order_release);
+            if (reporting)
+                report();
+        }
+    };
+    std::thread helper;
+    std::unique_ptr<Poppler::Document> second;
+    if (pages > 1 && std::thread::hardware_concurrency() > 1) {
+        second = openDocument(load);
+        if (second && !second->isLocked())
+            helper = std::thread([&] { work(*second, false); });
     }
+    work(*doc, true);
+    if (helper.joinable())
+        helper.join();
+    report();
+    for (QStringList& t : texts)
+        result.texts += std::move(t);
     return result;
 }
 
@@ -206,9 +321,16 @@ ReadResult readDocument(std::unique_ptr<Poppler::Document> doc, const std::funct
 
 QStringList readPage(const QImage& page, double dpi)
 {
-    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
-    if (gray.isNull() || gray.width() < 8 || gray.height() < 8)
-        return {};
+    return readGrayPage(toGray(page), dpi).texts;
+}
+
+namespace {
+
+PageRead readGrayPage(const QImage& gray, double dpi)
+{
+    PageRead read;
+    if (gray.isNull() || gray.format() != QImage::Format_Grayscale8 || gray.width() < 8 || gray.height() < 8)
+        return read;
     const double perMm = dpi / 25.4;
     const int block = std::max(2, int(dpi / 75.0));
     const std::vector<uint8_t> dark = darkMask(gray, dpi);
@@ -230,6 +352,7 @@ QStringList readPage(const QImage& page, double dpi)
     const int margin = int(1.5 * perMm);
     const QRect bounds = gray.rect();
     std::vector<Candidate> found;
+    std::vector<QRect> unread;
     for (const QRect& r : regions) {
         const bool holdsRead = std::any_of(found.begin(), found.end(),
                                            [&r](const Candidate& c) { return r.contains(c.rect.center()); });
@@ -237,26 +360,34 @@ QStringList readPage(const QImage& page, double dpi)
             continue;
         const QRect crop = r.adjusted(-margin, -margin, margin, margin).intersected(bounds);
         const QString text = decodeRegion(gray, crop, hints);
+        if (text.isEmpty() && looksLikeSymbol(dark, gray.width(), r.intersected(bounds)))
+            unread.push_back(r);
         if (!text.isEmpty())
             found.push_back({r, text});
     }
+    // A piece of a symbol that was read later as a whole is not a miss.
+    read.missed = std::any_of(unread.begin(), unread.end(), [&found](const QRect& r) {
+        return std::none_of(found.begin(), found.end(),
+                            [&r](const Candidate& c) { return c.rect.intersects(r); });
+    });
     readingOrder(found);
-    QStringList texts;
     for (const Candidate& c : found)
-        texts << c.text;
-    return texts;
+        read.texts << c.text;
+    return read;
 }
+
+} // namespace
 
 ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress)
 {
     quietPoppler();
-    return readDocument(Poppler::Document::load(path), progress);
+    return readDocument([&path] { return Poppler::Document::load(path); }, progress);
 }
 
 ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress)
 {
     quietPoppler();
-    return readDocument(Poppler::Document::loadFromData(data), progress);
+    return readDocument([&data] { return Poppler::Document::loadFromData(data); }, progress);
 }
 
 } // namespace pdfcodes

@@ -7,12 +7,14 @@
 
 // DataMatrix symbols of PDF label sheets. Pages are rendered with poppler; the symbols of a
 // page are found as dark square blobs first and each one is decoded on its own by zxing-cpp,
-// which reads a single DataMatrix per image. Texts come top to bottom, left to right, with
-// their GS separators; the FNC1 of a GS1 DataMatrix is not part of the text.
+// which reads a single DataMatrix per image. Pages are read on two threads. Texts come top to bottom, left to
+// right, with their GS separators; the FNC1 of a GS1 DataMatrix is not part of the text.
 namespace pdfcodes {
 
-// Rendering resolution: a 10 x 10 mm symbol of 24 modules gets about 5 pixels a module.
-inline constexpr double kDpi = 300.0;
+// Rendering resolution, anti-aliased: a 10 x 10 mm symbol of 26 modules gets about 2.3 pixels a
+// module. Every symbol of every built-in label layout still reads at 140 dpi (not at 130); 150
+// keeps a margin. Each halving of the resolution quarters the pixels to render and scan.
+inline constexpr double kDpi = 150.0;
 
 struct ReadResult
 {

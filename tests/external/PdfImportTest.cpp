@@ -4,6 +4,8 @@
 #include "codes/CodeRules.h"
 #include "codes/CodeTable.h"
 #include "codes/PdfCodeReader.h"
+#include "labels/LabelLayout.h"
+#include "labels/LabelRenderer.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -93,6 +95,31 @@ TEST(PdfImport, FullSheetComesBackInOrderWithSeparators)
     ASSERT_EQ(read.texts.size(), codes.size());
     for (int i = 0; i < codes.size(); ++i)
         EXPECT_EQ(read.texts[i], codes[i]) << "label " << i;
+}
+
+// The reader renders pages at a low resolution: the smallest symbols of every built-in label
+// layout, drawn by the label renderer itself, must all still read.
+TEST(PdfImport, EveryBuiltinLayoutReadsBack)
+{
+    QTemporaryDir dir;
+    for (int index = 0; index < labels::kBuiltinCount; ++index) {
+        SCOPED_TRACE(index);
+        const labels::LabelLayout layout = labels::builtinLayout(index);
+        const QStringList codes =
+            sheetCodes(layout.labelsPerPage() > 1 ? layout.labelsPerPage() + 7 : 12, 3 + index);
+        QVector<QStringList> rows;
+        for (int i = 0; i < codes.size(); ++i) {
+            const int idLength = codes[i].size() == 29 ? 21 : 25;
+            rows.append({QString::number(i + 1), codes[i].left(idLength), codes[i].mid(idLength)});
+        }
+        labels::LabelOptions options;
+        options.logo = false;
+        const labels::LabelSource src(rows, options);
+        const QString path = dir.filePath(QStringLiteral("layout%1.pdf").arg(index));
+        ASSERT_EQ(labels::writePdf(path, layout, src, 1, labels::pageCount(layout, int(codes.size()))),
+                  QString());
+        EXPECT_EQ(pdfcodes::readPdf(path).texts, codes);
+    }
 }
 
 TEST(PdfImport, TableSplitTailCheckAndCsvBeside)
