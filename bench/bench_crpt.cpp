@@ -32,9 +32,15 @@ QByteArray makeExport(int receipts)
     docs.reserve(receipts);
     for (int i = 0; i < receipts; ++i) {
         const QByteArray items = item(QStringLiteral("Сигареты с фильтром"), 18900,
-                                      "0104601234567893215" + serial() + "\x1D" "93" + serial().left(4)) +
+                                      "0104601234567893215" + serial() +
+                                          "\x1D"
+                                          "93" +
+                                          serial().left(4)) +
                                  item(QStringLiteral("Сигареты без фильтра"), 15500,
-                                      "0104601234567886215" + serial() + "\x1D" "93" + serial().left(4));
+                                      "0104601234567886215" + serial() +
+                                          "\x1D"
+                                          "93" +
+                                          serial().left(4));
         docs << receipt(1700000000u + quint32(i) * 60u, quint32(i + 1), items);
     }
     return file(docs);
@@ -57,7 +63,7 @@ void BM_ReadCrpt(benchmark::State& state)
             break;
         }
         lines = r.lines.size();
-        benchmark::DoNotOptimize(r.lines.constData());
+        benchmark::DoNotOptimize(r.lines.chars());
     }
     state.counters["lines"] = double(lines);
     state.SetBytesProcessed(state.iterations() * QFile(g_file).size());
@@ -80,7 +86,8 @@ int main(int argc, char** argv)
             argv[i - 2] = argv[i];
         argc -= 2;
     } else {
-        generated = QDir::temp().filePath(QStringLiteral("bench_crpt_%1.crpt").arg(QCoreApplication::applicationPid()));
+        generated = QDir::temp().filePath(
+            QStringLiteral("bench_crpt_%1.crpt").arg(QCoreApplication::applicationPid()));
         if (!writeExport(generated, 100000)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(generated));
             return 1;

@@ -66,6 +66,7 @@ int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    ctx.stream = [](QByteArrayView bytes) { fwrite(bytes.data(), 1, size_t(bytes.size()), stdout); };
     const int rc = runVerb(verb, ctx);
     fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
     fwrite(ctx.err.constData(), 1, size_t(ctx.err.size()), stderr);

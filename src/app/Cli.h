@@ -16,7 +16,19 @@ struct CliContext
     CliArgs opts;     // args read against the verb's options
     QByteArray out;
     QByteArray err;
+    // When set, output too large to hold goes there as it comes (main sets it to stdout).
+    std::function<void(QByteArrayView)> stream;
     void print(const QString& line) { out += line.toUtf8() + '\n'; }
+    void write(QByteArrayView bytes)
+    {
+        if (!stream) {
+            out += bytes;
+            return;
+        }
+        if (!out.isEmpty())
+            stream(std::exchange(out, QByteArray()));
+        stream(bytes);
+    }
     int fail(const QString& message)
     {
         out.clear();

@@ -8,14 +8,15 @@ int runCrpt(CliContext& ctx)
 {
     if (ctx.opts.positional.size() != 1)
         return ctx.fail(QStringLiteral("Укажите один файл выгрузки из ККТ: crpt FILE"));
-    const fiscal::CrptReport report = fiscal::readCrptFile(ctx.opts.positional.first());
+    // The report is printed as it is read: an export of a year holds millions of lines.
+    fiscal::CrptReport report = fiscal::readCrptFile(
+        ctx.opts.positional.first(), [&ctx](QStringView block) { ctx.write(block.toUtf8()); });
     if (!report.ok)
         return ctx.fail(report.error);
-    for (const QString& line : report.lines)
-        ctx.print(line);
     if (!report.codes.isEmpty()) {
         CodeTable table;
         fiscal::fillCodeTable(table, report.codes);
+        report.codes = {}; // the table holds them now
         ctx.out += codes::tableAsText(table);
     }
     return 0;

@@ -5,7 +5,6 @@
 #include "fiscal/Cp866.h"
 #include "fiscal/CrptTags.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <array>
@@ -21,6 +20,8 @@ const QString kStreamErrorPrefix = QStringLiteral("При работе с пот
 namespace {
 
 constexpr int kCaptionWidth = 40;
+// A streamed report is handed over in blocks of about this many characters.
+constexpr qsizetype kFlushChars = 1 << 16;
 // A table whose offsets keep failing is damaged as a whole: after this many unreadable
 // documents in a row the rest of it is not read, so a small file cannot flood the report.
 constexpr int kMaxBrokenInARow = 100;
@@ -29,6 +30,11 @@ const QString kDocumentRule(58, QLatin1Char('='));
 const QString kDashes = QStringLiteral("   ----------------------");
 const QString kLevel1 = QStringLiteral("  | ");
 const QString kLevel2 = QStringLiteral("  | | ");
+const QChar kSpaces[64] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
+                           u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
+                           u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
+                           u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
+                           u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
 
 struct Bytes
 {
@@ -77,7 +83,8 @@ const std::array<QChar, 256>& textTable()
         std::array<QChar, 256> a;
         for (int b = 0; b < 256; ++b) {
             const QChar c = cp866::toUnicode(uchar(b));
-            a[b] = b < 32 || (c != QLatin1Char('?') && cp1251::encode(QString(c)) == "?") ? QLatin1Char('?') : c;
+            a[b] =
+                b < 32 || (c != QLatin1Char('?') && cp1251::encode(QString(c)) == "?") ? QLatin1Char('?') : c;
         }
         return a;
     }();
@@ -141,10 +148,25 @@ QString decimal(quint64 value, int places)
     return digits;
 }
 
+// "dd.MM.yyyy  hh:mm:ss" in UTC; the civil date from the day count by Hinnant's algorithm,
+// which costs far less than a QDateTime for each of a million documents.
 QString unixTime(quint64 seconds)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
-    return t.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss"));
+    const qint64 days = qint64(seconds / 86400);
+    const int secs = int(seconds % 86400);
+    const qint64 z = days + 719468;
+    const qint64 era = z / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yoe + era * 400 + (month <= 2);
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%02d.%02d.%04lld  %02d:%02d:%02d", day, month,
+                                static_cast<long long>(year), secs / 3600, secs / 60 % 60, secs % 60);
+    return QString::fromLatin1(buf, n);
 }
 
 QString valueByType(ValueType type, Bytes v)
@@ -198,33 +220,42 @@ struct Line
     QString value;
     int width = kCaptionWidth;
     bool valid = true; // the value could be decoded
-    // One allocation per line: a large export has millions of them.
-    QString text(const QString& prefix = QString()) const
+    // Written straight into the report's buffer: a large export has millions of lines.
+    void writeTo(ReportLines& lines, const QString& prefix = QString()) const
     {
-        QString s;
-        s.reserve(prefix.size() + std::max<qsizetype>(caption.size(), width) + value.size());
+        QString& s = lines.text();
         s += prefix;
         s += caption;
-        for (qsizetype i = caption.size(); i < width; ++i)
-            s += QLatin1Char(' ');
+        if (caption.size() < width)
+            s.append(QString::fromRawData(kSpaces, width - caption.size()));
         s += value;
-        return s;
+        lines.endLine();
     }
 };
 
 const char* yesNoCaption(int tag)
 {
     switch (tag) {
-    case 1001: return "Торговый автомат (Тег 1001)";
-    case 1002: return "Автономный режим (Тег 1002)";
-    case 1056: return "Шифрование данных(Тег 1056)";
-    case 1108: return "Только Интернет  (Тег 1108)";
-    case 1109: return "ККТ для услуг    (Тег 1109)";
-    case 1110: return "Только АС БСО    (Тег 1110)";
-    case 1126: return "Проведение лотерей";
-    case 1193: return "Проведение азартных игр";
-    case 1207: return "Торговля подакцизными товарами";
-    case 1221: return "Установлен в торговом автомате";
+    case 1001:
+        return "Торговый автомат (Тег 1001)";
+    case 1002:
+        return "Автономный режим (Тег 1002)";
+    case 1056:
+        return "Шифрование данных(Тег 1056)";
+    case 1108:
+        return "Только Интернет  (Тег 1108)";
+    case 1109:
+        return "ККТ для услуг    (Тег 1109)";
+    case 1110:
+        return "Только АС БСО    (Тег 1110)";
+    case 1126:
+        return "Проведение лотерей";
+    case 1193:
+        return "Проведение азартных игр";
+    case 1207:
+        return "Торговля подакцизными товарами";
+    case 1221:
+        return "Установлен в торговом автомате";
     }
     return nullptr;
 }
@@ -244,19 +275,41 @@ bool translate(int tag, Bytes v, Line* line)
     const char* yesNo = yesNoCaption(tag);
     const char* caption = yesNo;
     switch (tag) {
-    case 1054: caption = "Признак расчета:"; break;
+    case 1054:
+        caption = "Признак расчета:";
+        break;
     case 1055:
-    case 1062: caption = "Системы налогообложения:"; break;
+    case 1062:
+        caption = "Системы налогообложения:";
+        break;
     case 1057:
-    case 1222: caption = "Признак агента (субагента):"; break;
-    case 1101: caption = "Код причины перерегистрации:"; break;
-    case 1173: caption = "Тип коррекции:"; break;
-    case 1189: caption = "Версия ФФД ККТ (Тег 1189)"; break;
-    case 1190: caption = "Версия ФФД ФН  (Тег 1190)"; break;
-    case 1209: caption = "Версия ФФД (Тег 1209)"; break;
-    case 1199: caption = "Cтавка НДС"; break;
-    case 1212: caption = "Признак предмета расчета"; break;
-    case 1214: caption = "Признак способа расчета"; break;
+    case 1222:
+        caption = "Признак агента (субагента):";
+        break;
+    case 1101:
+        caption = "Код причины перерегистрации:";
+        break;
+    case 1173:
+        caption = "Тип коррекции:";
+        break;
+    case 1189:
+        caption = "Версия ФФД ККТ (Тег 1189)";
+        break;
+    case 1190:
+        caption = "Версия ФФД ФН  (Тег 1190)";
+        break;
+    case 1209:
+        caption = "Версия ФФД (Тег 1209)";
+        break;
+    case 1199:
+        caption = "Cтавка НДС";
+        break;
+    case 1212:
+        caption = "Признак предмета расчета";
+        break;
+    case 1214:
+        caption = "Признак способа расчета";
+        break;
     }
     if (!caption)
         return false;
@@ -279,26 +332,27 @@ bool translate(int tag, Bytes v, Line* line)
         break;
     case 1055:
     case 1062:
-        line->value = QStringLiteral("0x") + QString::number(n, 16).toUpper().rightJustified(2, QLatin1Char('0')) +
+        line->value = QStringLiteral("0x") +
+                      QString::number(n, 16).toUpper().rightJustified(2, QLatin1Char('0')) +
                       QStringLiteral("  ") +
                       bitNames(n,
                                {"Общая (ОСН)", "Упрощенная доход (6%)", "Упрощенная доход - расход (15%)",
-                                "Единый налог на вмененный доход (ЕНВД)", "Единый сельскохозяйственный налог (ЕСХН)",
-                                "Патент(ПСН)"},
+                                "Единый налог на вмененный доход (ЕНВД)",
+                                "Единый сельскохозяйственный налог (ЕСХН)", "Патент(ПСН)"},
                                QStringLiteral(", "), false);
         break;
     case 1057:
     case 1222:
         line->value = bitNames(n,
-                               {"Банковский агент", "Банковский субагент", "Платежный агент", "Платежный субагент",
-                                "Поверенный", "Комиссионер", "Другой агент"},
+                               {"Банковский агент", "Банковский субагент", "Платежный агент",
+                                "Платежный субагент", "Поверенный", "Комиссионер", "Другой агент"},
                                QStringLiteral(" "), true);
         break;
     case 1101:
-        line->value = pick(n,
-                           {"Регистрация", "Замена ФН", "Смена ОФД", "Смена реквизитов пользователя",
-                            "Смена настроек ККТ"},
-                           0, QStringLiteral("Неизвестная причина"));
+        line->value = pick(
+            n,
+            {"Регистрация", "Замена ФН", "Смена ОФД", "Смена реквизитов пользователя", "Смена настроек ККТ"},
+            0, QStringLiteral("Неизвестная причина"));
         break;
     case 1173:
         line->value = pick(n, {"Самостоятельно", "По предписанию"}, 0, number);
@@ -316,20 +370,38 @@ bool translate(int tag, Bytes v, Line* line)
         if (n >= 30 && n <= 33)
             line->value = pick(n,
                                {"Подакцизный маркированный товар, без кода (АТНМ)",
-                                "Подакцизный маркированный товар (АТМ)", "Маркированный товар, без кода (ТНМ)",
-                                "Маркированный товар (ТМ)"},
+                                "Подакцизный маркированный товар (АТМ)",
+                                "Маркированный товар, без кода (ТНМ)", "Маркированный товар (ТМ)"},
                                30, QString());
         else
             line->value = pick(n,
-                               {"Товар", "Подакцизный товар", "Работа", "Услуга", "Ставка азартной игры",
-                                "Выигрыш азартной игры", "Ставка лотереи", "Выигрыш лотереи", "Предоставление РИД",
-                                "Платеж/ выплата", "Агентское вознаграждение", "Составной предмет расчета",
-                                "Иной предмет расчета", "Имущественное право", "Внереализационный доход",
-                                "Страховые взносы", "Торговый сбор", "Курортный сбор", "Залог",
-                                "Расход, уменьшающий доход", "Взносы на пенсионное страхование ИП",
-                                "Взносы на пенсионное страхование", "Взносы на медицинское страхование ИП",
-                                "Взносы на медицинское страхование", "Взносы на социальное страхование ИП",
-                                "Взносы на социальное страхование", "Выдача ДС банковским агентом"},
+                               {"Товар",
+                                "Подакцизный товар",
+                                "Работа",
+                                "Услуга",
+                                "Ставка азартной игры",
+                                "Выигрыш азартной игры",
+                                "Ставка лотереи",
+                                "Выигрыш лотереи",
+                                "Предоставление РИД",
+                                "Платеж/ выплата",
+                                "Агентское вознаграждение",
+                                "Составной предмет расчета",
+                                "Иной предмет расчета",
+                                "Имущественное право",
+                                "Внереализационный доход",
+                                "Страховые взносы",
+                                "Торговый сбор",
+                                "Курортный сбор",
+                                "Залог",
+                                "Расход, уменьшающий доход",
+                                "Взносы на пенсионное страхование ИП",
+                                "Взносы на пенсионное страхование",
+                                "Взносы на медицинское страхование ИП",
+                                "Взносы на медицинское страхование",
+                                "Взносы на социальное страхование ИП",
+                                "Взносы на социальное страхование",
+                                "Выдача ДС банковским агентом"},
                                1, QStringLiteral("Неизвестный предмет расчета"));
         break;
     case 1214:
@@ -353,11 +425,20 @@ Line plainLine(int tag, Bytes v)
     line.caption = info.caption;
     line.value = valueByType(info.type, v);
     switch (info.type) {
-    case ValueType::Integer: line.valid = v.n == 1 || v.n == 2 || v.n == 4; break;
-    case ValueType::Money: line.valid = v.n >= 1 && v.n <= 5; break;
-    case ValueType::Decimal: line.valid = v.n >= 2 && v.n <= 6; break;
-    case ValueType::UnixTime: line.valid = v.n == 4; break;
-    default: break;
+    case ValueType::Integer:
+        line.valid = v.n == 1 || v.n == 2 || v.n == 4;
+        break;
+    case ValueType::Money:
+        line.valid = v.n >= 1 && v.n <= 5;
+        break;
+    case ValueType::Decimal:
+        line.valid = v.n >= 2 && v.n <= 6;
+        break;
+    case ValueType::UnixTime:
+        line.valid = v.n == 4;
+        break;
+    default:
+        break;
     }
     return line;
 }
@@ -365,7 +446,12 @@ Line plainLine(int tag, Bytes v)
 bool isTopStructure(int tag)
 {
     switch (tag) {
-    case 1059: case 1084: case 1157: case 1158: case 1174: case 1194:
+    case 1059:
+    case 1084:
+    case 1157:
+    case 1158:
+    case 1174:
+    case 1194:
         return true;
     }
     return false;
@@ -374,8 +460,19 @@ bool isTopStructure(int tag)
 bool isInnerStructure(int tag)
 {
     switch (tag) {
-    case 1129: case 1130: case 1131: case 1132: case 1133: case 1145: case 1146:
-    case 1162: case 1163: case 1223: case 1224: case 1232: case 1233:
+    case 1129:
+    case 1130:
+    case 1131:
+    case 1132:
+    case 1133:
+    case 1145:
+    case 1146:
+    case 1162:
+    case 1163:
+    case 1223:
+    case 1224:
+    case 1232:
+    case 1233:
         return true;
     }
     return false;
@@ -384,14 +481,22 @@ bool isInnerStructure(int tag)
 QString productCodeType(quint64 type)
 {
     switch (type) {
-    case 0x444D: return QStringLiteral("GS1 Data Matrix (44 4D)");
-    case 0x4508: return QStringLiteral("EAN-8 или UPC-E (45 08)");
-    case 0x450D: return QStringLiteral("EAN-13 или UPC-A (45 0D");
-    case 0x490E: return QStringLiteral("ITF-14 (49 0E)");
-    case 0x5246: return QStringLiteral("Меховые изделия (52 46)");
-    case 0xC514: return QStringLiteral("ЕГАИС 2.0 PDF417 (C5 14)");
-    case 0xC51E: return QStringLiteral("ЕГАИС 3.0 Data Matrix (C5 1E)");
-    case 0: return QStringLiteral("Не распознан");
+    case 0x444D:
+        return QStringLiteral("GS1 Data Matrix (44 4D)");
+    case 0x4508:
+        return QStringLiteral("EAN-8 или UPC-E (45 08)");
+    case 0x450D:
+        return QStringLiteral("EAN-13 или UPC-A (45 0D");
+    case 0x490E:
+        return QStringLiteral("ITF-14 (49 0E)");
+    case 0x5246:
+        return QStringLiteral("Меховые изделия (52 46)");
+    case 0xC514:
+        return QStringLiteral("ЕГАИС 2.0 PDF417 (C5 14)");
+    case 0xC51E:
+        return QStringLiteral("ЕГАИС 3.0 Data Matrix (C5 1E)");
+    case 0:
+        return QStringLiteral("Не распознан");
     }
     return QStringLiteral("Неизвестно (") + QString::number(type) + QLatin1Char(')');
 }
@@ -413,7 +518,9 @@ struct Record
 class Parser
 {
 public:
-    Parser(const uchar* data, CrptReport& report) : m_data(data), m_lines(report.lines), m_codes(report.codes) {}
+    Parser(const uchar* data, CrptReport& report) : m_data(data), m_lines(report.lines), m_codes(report.codes)
+    {
+    }
 
     // Reads the document at [start, end) of the file; false when it could not be read at all.
     bool document(qsizetype start, qsizetype end);
@@ -428,8 +535,17 @@ private:
     bool innerStructure(int tag, Bytes v, Item& item);
     void productCode(Bytes v, Item& item);
 
+    // Names and prices repeat from item to item: equal texts share one copy.
+    static const QString& shared(QString& last, const QString& text)
+    {
+        if (last != text)
+            last = text;
+        return last;
+    }
+
     const uchar* m_data;
-    QStringList& m_lines;
+    ReportLines& m_lines;
+    QString m_name, m_price;
     QVector<SoldCode>& m_codes;
 };
 
@@ -444,7 +560,8 @@ bool Parser::next(qsizetype& pos, qsizetype end, int parent, Record* r, bool* br
     const qsizetype left = end - pos;
     if (left < 4) {
         error(QStringLiteral("запись TLV обрезана: в конце ") + where() + QStringLiteral(" осталось ") +
-              QString::number(left) + QStringLiteral(" байт, меньше заголовка записи. Разбор документа остановлен"));
+              QString::number(left) +
+              QStringLiteral(" байт, меньше заголовка записи. Разбор документа остановлен"));
         *broken = true;
         return false;
     }
@@ -470,7 +587,8 @@ bool Parser::document(qsizetype start, qsizetype end)
         return false;
     const uchar* p = m_data + start;
     m_lines << QStringLiteral("Документ:").leftJustified(39) + documentTypeName(int(littleEndian(p, 2)));
-    m_lines << QStringLiteral("Длина документа:").leftJustified(kCaptionWidth) + QString::number(littleEndian(p + 2, 2));
+    m_lines << QStringLiteral("Длина документа:").leftJustified(kCaptionWidth) +
+                   QString::number(littleEndian(p + 2, 2));
 
     // Codes get the date and number of their own document, wherever in it those tags stand.
     const qsizetype firstCode = m_codes.size();
@@ -485,7 +603,7 @@ bool Parser::document(qsizetype start, qsizetype end)
             continue;
         }
         const Line line = plainLine(r.tag, r.value);
-        m_lines << line.text();
+        line.writeTo(m_lines);
         if (r.tag == 1012 && line.valid)
             date = line.value.left(10);
         else if (r.tag == 1040 && line.valid)
@@ -501,7 +619,8 @@ bool Parser::document(qsizetype start, qsizetype end)
 bool Parser::structure(int tag, Bytes v)
 {
     const TagInfo info = tagInfo(tag);
-    m_lines << (info.caption + QStringLiteral("(тег ") + QString::number(tag) + QLatin1Char(')')).leftJustified(42);
+    m_lines << (info.caption + QStringLiteral("(тег ") + QString::number(tag) + QLatin1Char(')'))
+                   .leftJustified(42);
     m_lines << kDashes;
     const qsizetype base = v.p - m_data;
     qsizetype pos = base;
@@ -515,7 +634,7 @@ bool Parser::structure(int tag, Bytes v)
             continue;
         }
         const Line line = plainLine(r.tag, r.value);
-        m_lines << line.text(kLevel1);
+        line.writeTo(m_lines, kLevel1);
         if (r.tag == 1030)
             item.name = line.value.trimmed();
         else if (r.tag == 1079)
@@ -527,16 +646,17 @@ bool Parser::structure(int tag, Bytes v)
         return false; // an item cut short gives no code
     m_lines << kDashes;
     if (!item.code.isEmpty())
-        m_codes.append(SoldCode{item.code, QString(), QString(), item.price, item.name});
+        m_codes.append(SoldCode{item.code, QString(), QString(), shared(m_price, item.price),
+                                shared(m_name, item.name)});
     return true;
 }
 
 bool Parser::innerStructure(int tag, Bytes v, Item& item)
 {
     const TagInfo info = tagInfo(tag);
-    m_lines << kLevel1 +
-                   (QStringLiteral("| ") + info.caption + QStringLiteral(" (") + QString::number(tag) + QLatin1Char(')'))
-                       .leftJustified(39);
+    m_lines << kLevel1 + (QStringLiteral("| ") + info.caption + QStringLiteral(" (") + QString::number(tag) +
+                          QLatin1Char(')'))
+                             .leftJustified(39);
     if (tag == 1162) {
         productCode(v, item);
         return true;
@@ -547,7 +667,7 @@ bool Parser::innerStructure(int tag, Bytes v, Item& item)
     bool broken = false;
     while (next(pos, base + v.n, tag, &r, &broken)) {
         const Line line = plainLine(r.tag, r.value);
-        m_lines << line.text(kLevel2);
+        line.writeTo(m_lines, kLevel2);
         if (r.tag == 1305)
             item.code = codeText(r.value).trimmed();
     }
@@ -569,16 +689,18 @@ void Parser::productCode(Bytes v, Item& item)
     add("Идентификатор продукта GTIN", gtin);
     add("Код идентификации экземпляра", serial);
     // Only a code of the full length (13-character serial) is taken into the table.
-    const QString code = QStringLiteral("01") + gtin + QStringLiteral("21") + codeText(Bytes{v.p + 8, v.n - 8});
+    const QString code =
+        QStringLiteral("01") + gtin + QStringLiteral("21") + codeText(Bytes{v.p + 8, v.n - 8});
     if (code.size() == 31 && code.startsWith(QLatin1String("01")) && code.mid(16, 2) == QLatin1String("21"))
         item.code = code;
 }
 
 } // namespace
 
-CrptReport parseCrpt(QByteArrayView data)
+CrptReport parseCrpt(QByteArrayView data, const ReportLines::Sink& sink)
 {
     CrptReport report;
+    report.lines.setSink(sink);
     const auto* d = reinterpret_cast<const uchar*>(data.data());
     const qsizetype size = data.size();
     if (size < 4 || std::memcmp(d, "CRPT", 4) != 0) {
@@ -592,8 +714,8 @@ CrptReport parseCrpt(QByteArrayView data)
     const quint64 count = littleEndian(d + 4, 4);
     const quint64 dataStart = 8 + 4 * count;
     if (dataStart > quint64(size)) {
-        report.error = kStreamErrorPrefix + QStringLiteral("чтения: таблица смещений (") + QString::number(count) +
-                       QStringLiteral(" записей) выходит за конец файла");
+        report.error = kStreamErrorPrefix + QStringLiteral("чтения: таблица смещений (") +
+                       QString::number(count) + QStringLiteral(" записей) выходит за конец файла");
         return report;
     }
     const quint64 dataSize = quint64(size) - dataStart;
@@ -619,6 +741,8 @@ CrptReport parseCrpt(QByteArrayView data)
                          QStringLiteral(" байт меньше заголовка документа (4 байта). Документ пропущен"));
         else
             read = true;
+        if (sink && report.lines.chars() >= kFlushChars)
+            report.lines.flush();
         brokenInARow = read ? 0 : brokenInARow + 1;
         if (brokenInARow >= kMaxBrokenInARow && k + 2 < count) {
             parser.error(QStringLiteral("таблица смещений повреждена: ") + QString::number(kMaxBrokenInARow) +
@@ -627,11 +751,13 @@ CrptReport parseCrpt(QByteArrayView data)
             break;
         }
     }
+    report.lines.flush();
+    report.lines.setSink({});
     report.ok = true;
     return report;
 }
 
-CrptReport readCrptFile(const QString& path)
+CrptReport readCrptFile(const QString& path, const ReportLines::Sink& sink)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -645,29 +771,73 @@ CrptReport readCrptFile(const QString& path)
         r.error = kStreamErrorPrefix + f.errorString();
         return r;
     }
-    return parseCrpt(bytes);
+    return parseCrpt(bytes, sink);
 }
 
-QByteArray reportFileBytes(const QStringList& lines)
+ReportLines ReportLines::fromList(const QStringList& lines)
+{
+    ReportLines out;
+    for (const QString& l : lines)
+        out.append(l);
+    return out;
+}
+
+QStringView ReportLines::at(qsizetype i) const
+{
+    const qsizetype begin = i > 0 ? m_ends[i - 1] + 1 : 0;
+    return QStringView(m_text).mid(begin, m_ends[i] - begin);
+}
+
+QStringList ReportLines::toList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(at(i).toString());
+    return out;
+}
+
+QString ReportLines::joined(QChar separator) const
+{
+    QString out = m_text.chopped(m_text.isEmpty() ? 0 : 1);
+    if (separator != QLatin1Char('\n'))
+        out.replace(QLatin1Char('\n'), separator);
+    return out;
+}
+
+void ReportLines::append(QStringView line)
+{
+    m_text += line;
+    endLine();
+}
+
+void ReportLines::flush()
+{
+    if (!m_sink || m_ends.isEmpty())
+        return;
+    m_sink(m_text);
+    m_text.resize(0);
+    m_ends.resize(0);
+}
+
+QByteArray reportFileBytes(const ReportLines& lines)
 {
     QString text;
-    qsizetype total = 0;
-    for (const QString& l : lines)
-        total += l.size() + 2;
-    text.reserve(total);
-    for (const QString& l : lines) {
-        text += l;
+    text.reserve(lines.chars() + 2 * lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        text += lines[i];
         text += QLatin1String("\r\n");
     }
     return cp1251::encode(text);
 }
 
-QVector<TreeNode> reportTree(const QStringList& lines)
+QVector<TreeNode> reportTree(const ReportLines& lines)
 {
     QVector<TreeNode> nodes;
     const QString heading = QStringLiteral("Документ:");
     bool headingNext = false;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
         if (line.startsWith(QLatin1Char('=')) && line == kDocumentRule) {
             headingNext = true;
             continue;
@@ -676,14 +846,14 @@ QVector<TreeNode> reportTree(const QStringList& lines)
             headingNext = false;
             // The heading without the padding between "Документ:" and the name.
             TreeNode node;
-            node.text = line.startsWith(heading) ? heading + line.mid(39) : line;
+            node.text = line.startsWith(heading) ? heading + line.mid(39).toString() : line.toString();
             nodes.append(node);
             continue;
         }
         if (line.isEmpty() || nodes.isEmpty())
             continue;
         TreeNode& node = nodes.last();
-        node.children << line;
+        node.children << line.toString();
         if (line.contains(QStringLiteral("Дата, время")))
             node.text += line.mid(38);
     }

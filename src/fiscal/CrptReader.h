@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class CodeTable;
 
 // Export files of cash registers (*.crpt): "CRPT", a count N, N offsets into the data area,
@@ -24,20 +26,66 @@ struct SoldCode
     QString price;  // price per unit, rubles
     QString name;
 };
+} // namespace fiscal
+Q_DECLARE_TYPEINFO(fiscal::SoldCode, Q_RELOCATABLE_TYPE);
+namespace fiscal {
+
+// The lines of a report back to back in one buffer: a large export has millions of them.
+class ReportLines
+{
+public:
+    using Sink = std::function<void(QStringView)>;
+
+    static ReportLines fromList(const QStringList& lines);
+
+    qsizetype size() const { return m_ends.size(); }
+    bool isEmpty() const { return m_ends.isEmpty(); }
+    QStringView at(qsizetype i) const;
+    QStringView operator[](qsizetype i) const { return at(i); }
+    QStringView last() const { return at(size() - 1); }
+    QStringList toList() const;
+    QString joined(QChar separator) const; // the lines with separator between them
+
+    void append(QStringView line);
+    ReportLines& operator<<(QStringView line)
+    {
+        append(line);
+        return *this;
+    }
+    // Building a line in place: text() grows, endLine() closes the line.
+    QString& text() { return m_text; }
+    qsizetype chars() const { return m_text.size(); }
+    void endLine()
+    {
+        m_ends.append(m_text.size());
+        m_text += QLatin1Char('\n');
+    }
+
+    // Streaming: flush() hands every line so far, each followed by '\n', to the sink and forgets them.
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+    void flush();
+
+private:
+    QString m_text;          // every line followed by '\n'
+    QList<qsizetype> m_ends; // where each line ends in m_text (at its '\n')
+    Sink m_sink;
+};
 
 struct CrptReport
 {
     bool ok = false;
     QString error; // the message for the user when the file could not be read at all
-    QStringList lines;
+    ReportLines lines;
     QVector<SoldCode> codes;
 };
 
-CrptReport parseCrpt(QByteArrayView data);
-CrptReport readCrptFile(const QString& path);
+// With a sink the report lines go to it a block at a time, each followed by '\n', and
+// CrptReport::lines stays empty; nothing is handed over when the file cannot be read at all.
+CrptReport parseCrpt(QByteArrayView data, const ReportLines::Sink& sink = {});
+CrptReport readCrptFile(const QString& path, const ReportLines::Sink& sink = {});
 
 // The report as a text file: Windows-1251, CRLF after every line.
-QByteArray reportFileBytes(const QStringList& lines);
+QByteArray reportFileBytes(const ReportLines& lines);
 
 // One node per document: its heading (with the date and time of the document appended) and
 // every further non-empty line of the document as children.
@@ -46,7 +94,7 @@ struct TreeNode
     QString text;
     QStringList children;
 };
-QVector<TreeNode> reportTree(const QStringList& lines);
+QVector<TreeNode> reportTree(const ReportLines& lines);
 
 // Replaces the table with one row per sold code: number, code, date, number, price, name;
 // the table kind becomes "CZ". Nothing changes when codes is empty.

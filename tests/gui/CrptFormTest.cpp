@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        form = std::make_unique<TCrpt_Form>(dialogs, table, dir.filePath("Tarvenkol.ini"), [this] { ++changed; });
+        form = std::make_unique<TCrpt_Form>(dialogs, table, dir.filePath("Tarvenkol.ini"),
+                                            [this] { ++changed; });
     }
 
     QString write(const QString& name, const QByteArray& bytes)
@@ -64,14 +65,15 @@ TEST_F(CrptFormTest, OpeningShowsTheReportFillsTheTableAndBuildsTheTree)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "Просмотр файла выгрузки из ККТ");
     auto* report = find<QPlainTextEdit>("mmReport");
-    EXPECT_EQ(report->toPlainText(), form->reportLines().join('\n'));
+    EXPECT_EQ(report->toPlainText(), form->reportLines().toList().join('\n'));
     EXPECT_TRUE(QFontInfo(report->font()).fixedPitch());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(table.kind(), "CZ");
     ASSERT_EQ(table.rowCount(), 2);
-    EXPECT_EQ(table.row(0), (QStringList{"1", "0104601234567893215aaaaaaa", "14.11.2023", "42", "189.00", "Сигареты А"}));
+    EXPECT_EQ(table.row(0),
+              (QStringList{"1", "0104601234567893215aaaaaaa", "14.11.2023", "42", "189.00", "Сигареты А"}));
     EXPECT_EQ(table.cell(1, 5), "Сигареты Б");
 
     auto* tree = find<QTreeWidget>("tvReport");
@@ -110,7 +112,8 @@ TEST_F(CrptFormTest, MenuCommandRemembersTheFolderAndRejectsOtherFiles)
     EXPECT_EQ(ini.readString("Application", "PathCrpt"), dir.path());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(dialogs.messages[0].text, "Файл, который Вы пытаетесь открыть не является файлом выгрузки из ККТ");
+    EXPECT_EQ(dialogs.messages[0].text,
+              "Файл, который Вы пытаетесь открыть не является файлом выгрузки из ККТ");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(table.cell(0, 1), "X");
     EXPECT_EQ(changed, 0);
@@ -129,7 +132,7 @@ TEST_F(CrptFormTest, SavesTheReportAsWindows1251Text)
     EXPECT_EQ(dialogs.fileDialogs[0].filter, "Текстовые файлы (*.txt)|*.TXT");
     const QString saved = dir.filePath("отчет.txt");
     EXPECT_EQ(dialogs.lastText(), "Отчет успешно записан в файл  " + saved);
-    EXPECT_EQ(testutil::readAll(saved), cp1251::encode(form->reportLines().join("\r\n") + "\r\n"));
+    EXPECT_EQ(testutil::readAll(saved), cp1251::encode(form->reportLines().toList().join("\r\n") + "\r\n"));
 
     // A name that already ends in .txt is kept as it is.
     dialogs.queueSave(dir.filePath("second.TXT"));

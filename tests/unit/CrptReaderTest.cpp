@@ -1,6 +1,6 @@
+#include "fiscal/CrptReader.h"
 #include "codes/CodeTable.h"
 #include "core/Cp1251.h"
-#include "fiscal/CrptReader.h"
 #include "support/CrptBuilder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ QStringList bodyOf(const QByteArray& records)
 {
     const fiscal::CrptReport r = fiscal::parseCrpt(file({document(3, records)}));
     EXPECT_TRUE(r.ok) << r.error.toStdString();
-    return r.lines.mid(4);
+    return r.lines.toList().mid(4);
 }
 
 QString lineOf(int tag, const QByteArray& value)
@@ -103,11 +103,16 @@ TEST(CrptReader, TranslatesCodedValues)
 
 TEST(CrptReader, ValuesLongerThanTheirTypeAreNotShownAndTheDocumentGoesOn)
 {
-    for (const auto& [tag, value] : {std::pair{1038, bytes({1, 2, 3})}, {1020, le(1, 6)}, {1023, le(1, 7)},
-                                      {1012, le(1, 5)}, {1055, le(1, 3)}, {1077, bytes({1, 2})}}) {
+    for (const auto& [tag, value] : {std::pair{1038, bytes({1, 2, 3})},
+                                     {1020, le(1, 6)},
+                                     {1023, le(1, 7)},
+                                     {1012, le(1, 5)},
+                                     {1055, le(1, 3)},
+                                     {1077, bytes({1, 2})}}) {
         const QStringList lines = bodyOf(tlv(tag, value) + tlv(1038, bytes({7})));
         ASSERT_EQ(lines.size(), 2) << tag;
-        EXPECT_TRUE(lines[0].mid(40).startsWith("(значение не показано: длина " + QString::number(value.size())))
+        EXPECT_TRUE(
+            lines[0].mid(40).startsWith("(значение не показано: длина " + QString::number(value.size())))
             << lines[0].toStdString();
         EXPECT_EQ(lines[1], pad("Номер смены") + "7");
         EXPECT_TRUE(errorsOf(lines).isEmpty());
@@ -116,15 +121,16 @@ TEST(CrptReader, ValuesLongerThanTheirTypeAreNotShownAndTheDocumentGoesOn)
 
 TEST(CrptReader, DocumentHeadingAndTypes)
 {
-    const fiscal::CrptReport r = fiscal::parseCrpt(
-        file({document(3, {}), document(105, tlv(1038, bytes({1}))), document(99, {})}));
+    const fiscal::CrptReport r =
+        fiscal::parseCrpt(file({document(3, {}), document(105, tlv(1038, bytes({1}))), document(99, {})}));
     ASSERT_TRUE(r.ok);
     const QString rule(58, '=');
-    EXPECT_EQ(r.lines, (QStringList{"", rule, pad("Документ:", 39) + " Кассовый чек", pad("Длина документа:") + "0",
-                                    "", rule, pad("Документ:", 39) + " Отчёт о закрытии смены",
-                                    pad("Длина документа:") + "5", pad("Номер смены") + "1", "", rule,
-                                    pad("Документ:", 39) + " Неизвестный документ (99)",
-                                    pad("Длина документа:") + "0"}));
+    EXPECT_EQ(
+        r.lines.toList(),
+        (QStringList{"", rule, pad("Документ:", 39) + " Кассовый чек", pad("Длина документа:") + "0", "",
+                     rule, pad("Документ:", 39) + " Отчёт о закрытии смены", pad("Длина документа:") + "5",
+                     pad("Номер смены") + "1", "", rule, pad("Документ:", 39) + " Неизвестный документ (99)",
+                     pad("Длина документа:") + "0"}));
 }
 
 TEST(CrptReader, OneOffsetOrNoneDescribesNoDocument)
@@ -132,7 +138,7 @@ TEST(CrptReader, OneOffsetOrNoneDescribesNoDocument)
     for (const QList<quint32>& offsets : {QList<quint32>{0}, QList<quint32>{}}) {
         const fiscal::CrptReport r = fiscal::parseCrpt(fileWithOffsets(offsets, QByteArray("junk")));
         EXPECT_TRUE(r.ok);
-        EXPECT_TRUE(r.lines.isEmpty());
+        EXPECT_TRUE(r.lines.toList().isEmpty());
         EXPECT_TRUE(r.codes.isEmpty());
     }
 }
@@ -147,7 +153,7 @@ TEST(CrptReader, RejectsAWrongMagicInAnyPosition)
         const fiscal::CrptReport r = fiscal::parseCrpt(bad);
         EXPECT_FALSE(r.ok) << i;
         EXPECT_EQ(r.error, fiscal::kNotExportMessage);
-        EXPECT_TRUE(r.lines.isEmpty());
+        EXPECT_TRUE(r.lines.toList().isEmpty());
     }
     EXPECT_EQ(fiscal::parseCrpt(QByteArray("CRP")).error, fiscal::kNotExportMessage);
     EXPECT_EQ(fiscal::parseCrpt(QByteArray()).error, fiscal::kNotExportMessage);
@@ -155,8 +161,9 @@ TEST(CrptReader, RejectsAWrongMagicInAnyPosition)
 
 TEST(CrptReader, AnOffsetTablePastTheEndIsAStreamError)
 {
-    for (const QByteArray& f : {QByteArray("CRPT"), QByteArray("CRPT\x01\x00"), QByteArray("CRPT\x03\x00\x00\x00", 8),
-                                QByteArray("CRPT\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 12)}) {
+    for (const QByteArray& f :
+         {QByteArray("CRPT"), QByteArray("CRPT\x01\x00"), QByteArray("CRPT\x03\x00\x00\x00", 8),
+          QByteArray("CRPT\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 12)}) {
         const fiscal::CrptReport r = fiscal::parseCrpt(f);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.startsWith(fiscal::kStreamErrorPrefix)) << r.error.toStdString();
@@ -165,13 +172,15 @@ TEST(CrptReader, AnOffsetTablePastTheEndIsAStreamError)
 
 TEST(CrptReader, ReceiptWithTwoItemsSoldGivesTwoCodes)
 {
-    const QByteArray gs1m = "0104601234567893215abcdefg\x1D" "91EE06\x1D" "92abcdef==";
+    const QByteArray gs1m = "0104601234567893215abcdefg\x1D"
+                            "91EE06\x1D"
+                            "92abcdef==";
     // The second item carries its code as tag 1162: type 44 4D, 13-digit GTIN, 13-character serial.
     const QByteArray second =
         tlv(1059, tlv(1030, dos("Сигареты Б")) + tlv(1079, le(21950, 4)) +
                       tlv(1162, productCode(0x444D, 4601234567893ULL, "ABCDEFGHIJKLM")));
-    const fiscal::CrptReport r = fiscal::parseCrpt(
-        file({receipt(1700000000, 42, item("Сигареты А", 18900, gs1m) + second)}));
+    const fiscal::CrptReport r =
+        fiscal::parseCrpt(file({receipt(1700000000, 42, item("Сигареты А", 18900, gs1m) + second)}));
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.codes.size(), 2);
     EXPECT_EQ(r.codes[0].code, QString::fromLatin1(gs1m));
@@ -179,20 +188,24 @@ TEST(CrptReader, ReceiptWithTwoItemsSoldGivesTwoCodes)
     EXPECT_EQ(r.codes[0].price, "189.00");
     EXPECT_EQ(r.codes[0].date, "14.11.2023");
     EXPECT_EQ(r.codes[0].number, "42");
-    EXPECT_EQ(r.codes[1].code, "01046012345678932" "1ABCDEFGHIJKLM");
+    EXPECT_EQ(r.codes[1].code, "01046012345678932"
+                               "1ABCDEFGHIJKLM");
     EXPECT_EQ(r.codes[1].price, "219.50");
 
     const QString dashes = "   ----------------------";
-    const int first = int(r.lines.indexOf(pad("Предмет расчета(тег 1059)", 42)));
+    const int first = int(r.lines.toList().indexOf(pad("Предмет расчета(тег 1059)", 42)));
     ASSERT_GT(first, 0);
-    EXPECT_EQ(r.lines.mid(first, 9),
-              (QStringList{pad("Предмет расчета(тег 1059)", 42), dashes, "  | " + pad("Наименование товара") + "Сигареты А",
+    EXPECT_EQ(r.lines.toList().mid(first, 9),
+              (QStringList{pad("Предмет расчета(тег 1059)", 42), dashes,
+                           "  | " + pad("Наименование товара") + "Сигареты А",
                            "  | " + pad("Цена за единицу") + "189.00", "  | " + pad("Количество") + "1.000",
-                           "  | " + pad("| Код товара (1163)", 39), "  | | " + pad("КТ GS1.М") + QString::fromLatin1(gs1m).replace(kGs, "?"),
+                           "  | " + pad("| Код товара (1163)", 39),
+                           "  | | " + pad("КТ GS1.М") + QString::fromLatin1(gs1m).replace(kGs, "?"),
                            "  | " + pad("Общая стоимость позиции") + "189.00", dashes}));
-    const int second1162 = int(r.lines.indexOf("  | " + pad("| Код товарной номенклатуры (1162)", 39)));
+    const int second1162 =
+        int(r.lines.toList().indexOf("  | " + pad("| Код товарной номенклатуры (1162)", 39)));
     ASSERT_GT(second1162, first);
-    EXPECT_EQ(r.lines.mid(second1162 + 1, 3),
+    EXPECT_EQ(r.lines.toList().mid(second1162 + 1, 3),
               (QStringList{"  | | " + pad("Код типа маркировки") + "GS1 Data Matrix (44 4D)",
                            "  | | " + pad("Идентификатор продукта GTIN") + "04601234567893",
                            "  | | " + pad("Код идентификации экземпляра") + "ABCDEFGHIJKLM"}));
@@ -212,8 +225,8 @@ TEST(CrptReader, ReceiptWithTwoItemsSoldGivesTwoCodes)
 TEST(CrptReader, CodesTakeTheirOwnDocumentsDateAndNumber)
 {
     // Date and number after the items, and a second receipt without them.
-    const QByteArray late = document(3, item("A", 100, "0104601234567893215aaaaaaa") + tlv(1012, le(86400, 4)) +
-                                            tlv(1040, le(7, 4)));
+    const QByteArray late = document(3, item("A", 100, "0104601234567893215aaaaaaa") +
+                                            tlv(1012, le(86400, 4)) + tlv(1040, le(7, 4)));
     const QByteArray bare = document(3, item("B", 100, "0104601234567893215bbbbbbb"));
     const fiscal::CrptReport r = fiscal::parseCrpt(file({late, bare}));
     ASSERT_EQ(r.codes.size(), 2);
@@ -240,11 +253,13 @@ TEST(CrptReader, ProductCodeOfTag1162)
     for (const Case& c : cases) {
         const fiscal::CrptReport r = fiscal::parseCrpt(file({document(3, tlv(1059, tlv(1162, c.value)))}));
         ASSERT_TRUE(r.ok);
-        EXPECT_TRUE(r.lines.contains("  | | " + pad("Код типа маркировки") + c.type)) << c.type.toStdString();
+        EXPECT_TRUE(r.lines.toList().contains("  | | " + pad("Код типа маркировки") + c.type))
+            << c.type.toStdString();
         EXPECT_EQ(r.codes.size(), c.taken ? 1 : 0) << c.type.toStdString();
     }
-    const fiscal::CrptReport shortValue = fiscal::parseCrpt(file({document(3, tlv(1059, tlv(1162, bytes({0x44}))))}));
-    EXPECT_TRUE(shortValue.lines.filter("(значение не показано: длина 1").size() == 1);
+    const fiscal::CrptReport shortValue =
+        fiscal::parseCrpt(file({document(3, tlv(1059, tlv(1162, bytes({0x44}))))}));
+    EXPECT_TRUE(shortValue.lines.toList().filter("(значение не показано: длина 1").size() == 1);
     EXPECT_TRUE(shortValue.codes.isEmpty());
 }
 
@@ -266,11 +281,11 @@ TEST(CrptReader, BrokenOffsetsSkipTheDocumentAndTheNextOneIsRead)
     for (const Case& c : cases) {
         const fiscal::CrptReport r = fiscal::parseCrpt(fileWithOffsets(c.offsets, good));
         ASSERT_TRUE(r.ok);
-        const QStringList errors = errorsOf(r.lines);
+        const QStringList errors = errorsOf(r.lines.toList());
         ASSERT_FALSE(errors.isEmpty()) << c.error.toStdString();
         EXPECT_TRUE(errors.first().startsWith("ОШИБКА: " + c.error)) << errors.first().toStdString();
         EXPECT_TRUE(errors.first().endsWith("Документ пропущен"));
-        EXPECT_EQ(r.lines.last(), pad("Номер смены") + "9") << c.error.toStdString();
+        EXPECT_EQ(r.lines.toList().last(), pad("Номер смены") + "9") << c.error.toStdString();
     }
 }
 
@@ -282,27 +297,32 @@ TEST(CrptReader, BrokenRecordsStopTheirDocument)
         QByteArray records;
         QString error;
     } cases[] = {
-        {tlv(1038, bytes({1})) + le(1038, 2) + le(200, 2) + "ab", "тег 1038: длина значения 200 больше остатка документа (2 байт)"},
-        {tlv(1038, bytes({1})) + bytes({0x0E, 0x04, 0x02}), "запись TLV обрезана: в конце документа осталось 3 байт"},
-        {le(1021, 2) + le(0xFFFF, 2) + "abc", "тег 1021: длина значения 65535 больше остатка документа (3 байт)"},
+        {tlv(1038, bytes({1})) + le(1038, 2) + le(200, 2) + "ab",
+         "тег 1038: длина значения 200 больше остатка документа (2 байт)"},
+        {tlv(1038, bytes({1})) + bytes({0x0E, 0x04, 0x02}),
+         "запись TLV обрезана: в конце документа осталось 3 байт"},
+        {le(1021, 2) + le(0xFFFF, 2) + "abc",
+         "тег 1021: длина значения 65535 больше остатка документа (3 байт)"},
         // a record inside an item longer than the item
-        {tlv(1059, le(1030, 2) + le(50, 2) + "abc") + after, "тег 1030: длина значения 50 больше остатка структуры 1059"},
+        {tlv(1059, le(1030, 2) + le(50, 2) + "abc") + after,
+         "тег 1030: длина значения 50 больше остатка структуры 1059"},
         // a record inside 1163 longer than 1163
         {tlv(1059, tlv(1163, le(1305, 2) + le(30, 2) + "0104601234567893215aaaaaaa")) + after,
          "тег 1305: длина значения 30 больше остатка структуры 1163"},
-        {tlv(1059, tlv(1030, "x") + bytes({1})) + after, "запись TLV обрезана: в конце структуры 1059 осталось 1 байт"},
+        {tlv(1059, tlv(1030, "x") + bytes({1})) + after,
+         "запись TLV обрезана: в конце структуры 1059 осталось 1 байт"},
     };
     for (const Case& c : cases) {
         const fiscal::CrptReport r = fiscal::parseCrpt(file({document(3, c.records), document(5, after)}));
         ASSERT_TRUE(r.ok);
-        const QStringList errors = errorsOf(r.lines);
+        const QStringList errors = errorsOf(r.lines.toList());
         ASSERT_EQ(errors.size(), 1) << c.error.toStdString();
         EXPECT_TRUE(errors[0].startsWith("ОШИБКА: " + c.error)) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].endsWith("Разбор документа остановлен"));
         // Nothing after the broken record is read; the next document is.
-        const int at = int(r.lines.indexOf(errors[0]));
-        EXPECT_EQ(r.lines[at + 1], "");
-        EXPECT_EQ(r.lines.last(), pad("Номер смены") + "9");
+        const int at = int(r.lines.toList().indexOf(errors[0]));
+        EXPECT_EQ(r.lines.toList()[at + 1], "");
+        EXPECT_EQ(r.lines.toList().last(), pad("Номер смены") + "9");
         EXPECT_TRUE(r.codes.isEmpty());
     }
 }
@@ -312,10 +332,11 @@ TEST(CrptReader, ADamagedOffsetTableStopsAfterAHundredBrokenDocuments)
     const QList<quint32> offsets(300, 0); // 299 empty documents
     const fiscal::CrptReport r = fiscal::parseCrpt(fileWithOffsets(offsets, {}));
     ASSERT_TRUE(r.ok);
-    const QStringList errors = errorsOf(r.lines);
+    const QStringList errors = errorsOf(r.lines.toList());
     ASSERT_EQ(errors.size(), 101);
-    EXPECT_EQ(errors.last(), "ОШИБКА: таблица смещений повреждена: 100 документов подряд не прочитаны, остальные 199 "
-                             "не читаются");
+    EXPECT_EQ(errors.last(),
+              "ОШИБКА: таблица смещений повреждена: 100 документов подряд не прочитаны, остальные 199 "
+              "не читаются");
 }
 
 TEST(CrptReader, TreeHasOneNodePerDocumentWithItsDate)
@@ -325,7 +346,7 @@ TEST(CrptReader, TreeHasOneNodePerDocumentWithItsDate)
     const QVector<fiscal::TreeNode> tree = fiscal::reportTree(r.lines);
     ASSERT_EQ(tree.size(), 2);
     EXPECT_EQ(tree[0].text, "Документ: Кассовый чек  14.11.2023  22:13:20");
-    EXPECT_EQ(tree[0].children.first(), r.lines[3]);
+    EXPECT_EQ(tree[0].children.first(), r.lines.toList()[3]);
     EXPECT_FALSE(tree[0].children.contains(""));
     EXPECT_EQ(tree[1].text, "Документ: Отчёт об открытии смены");
     EXPECT_EQ(tree[1].children, (QStringList{pad("Длина документа:") + "5", pad("Номер смены") + "1"}));
@@ -333,5 +354,6 @@ TEST(CrptReader, TreeHasOneNodePerDocumentWithItsDate)
 
 TEST(CrptReader, ReportFileIsWindows1251WithCrLf)
 {
-    EXPECT_EQ(fiscal::reportFileBytes({"Кассир", "", "x"}), cp1251::encode("Кассир") + "\r\n\r\nx\r\n");
+    EXPECT_EQ(fiscal::reportFileBytes(fiscal::ReportLines::fromList({"Кассир", "", "x"})),
+              cp1251::encode("Кассир") + "\r\n\r\nx\r\n");
 }

@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -30,8 +30,8 @@ struct BusyCursor
 
 } // namespace
 
-TCrpt_Form::TCrpt_Form(Dialogs& dialogs, CodeTable& table, QString iniPath, std::function<void()> tableChanged,
-                       QWidget* parent)
+TCrpt_Form::TCrpt_Form(Dialogs& dialogs, CodeTable& table, QString iniPath,
+                       std::function<void()> tableChanged, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dialogs(dialogs), m_table(table), m_iniPath(std::move(iniPath)),
       m_tableChanged(std::move(tableChanged))
 {
@@ -122,7 +122,7 @@ bool TCrpt_Form::openFile(const QString& path)
     m_lines = std::move(report.lines);
     m_nodes.clear();
     tvReport->clear();
-    mmReport->setPlainText(m_lines.join(QLatin1Char('\n')));
+    mmReport->setPlainText(m_lines.joined(QLatin1Char('\n')));
     mmReport->moveCursor(QTextCursor::Start);
     if (!report.codes.isEmpty()) {
         fiscal::fillCodeTable(m_table, report.codes);

@@ -30,7 +30,7 @@ public:
     // was, shows the message and returns false.
     bool openFile(const QString& path);
 
-    const QStringList& reportLines() const { return m_lines; }
+    const fiscal::ReportLines& reportLines() const { return m_lines; }
 
     // Chooses the printer before printing; the default shows the print dialog. Tests replace it.
     std::function<bool(QPrinter&)> choosePrinter;
@@ -52,7 +52,7 @@ private:
     CodeTable& m_table;
     QString m_iniPath;
     std::function<void()> m_tableChanged;
-    QStringList m_lines;
+    fiscal::ReportLines m_lines;
     QVector<fiscal::TreeNode> m_nodes;
 
     QPlainTextEdit* mmReport = nullptr;
