@@ -112,7 +112,7 @@ int main(int argc, char** argv)
                     args.first().toUtf8().constData());
             return 1;
         }
-        CliContext ctx{paths, args.mid(1), {}, {}, {}};
+        CliContext ctx{paths, args.mid(1), {}, {}, {}, {}};
         return runCli(*verb, std::move(ctx), argc, argv);
     }
 
