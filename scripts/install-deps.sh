@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev
-  qt6-qpa-plugins libgl1-mesa-dev
+  qt6-qpa-plugins libgl1-mesa-dev qt6-translations-l10n
   # outside libraries
   libcurl4-openssl-dev libssl-dev libengine-gost-openssl openssl
   libzint-dev libzxing-dev libpoppler-qt6-dev libxlsxwriter-dev

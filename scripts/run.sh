@@ -12,6 +12,7 @@ fi
 data=$root/demo-data
 mkdir -p "$data"
 if [ -x "$root/scripts/demo-stand.sh" ] || [ -f "$root/scripts/demo-stand.sh" ]; then
-  bash "$root/scripts/demo-stand.sh" "$data"
+  # The stand ends with the program, which takes this script's process id.
+  DEMO_STAND_OWNER=$$ bash "$root/scripts/demo-stand.sh" "$data"
 fi
 exec "$root/build/tarvenkol" --data-dir "$data" "$@"

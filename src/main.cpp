@@ -3,6 +3,7 @@
 #include "app/ui/TMarkirovka.h"
 #include "app/ui/StartupFile.h"
 #include "core/Clock.h"
+#include "core/Russian.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tarvenkol"));
     QApplication::setApplicationVersion(QStringLiteral(TARVENKOL_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
+    installRussian(app);
     QtDialogs dialogs;
     SystemClock clock;
     // The network, the certificates and the GIS MT session outlive the windows that use them.

@@ -96,8 +96,9 @@ void addCode(CodeState& s, QJsonObject info, bool bracketed, const QJsonArray& h
 QJsonObject generated(const QJsonObject& req, long serial, int index)
 {
     const QString gtin = text(req, "gtin", QStringLiteral("04600000000017"));
-    const QString cis = QStringLiteral("01") + gtin + QStringLiteral("21") +
-                        QStringLiteral("S%1").arg(serial, 6, 10, QLatin1Char('0'));
+    const QString cis = text(req, "cis",
+                             QStringLiteral("01") + gtin + QStringLiteral("21") +
+                                 QStringLiteral("S%1").arg(serial, 6, 10, QLatin1Char('0')));
     QJsonObject o{
         {QStringLiteral("cis"), cis},
         {QStringLiteral("requestedCis"), cis},
@@ -238,11 +239,29 @@ void cisesSearch(Stand& stand, const httplib::Request& req, httplib::Response& r
                                {QStringLiteral("isLastPage"), start + size_t(perPage) >= mine.size()}});
 }
 
+// codes.json of the data folder (the demo's register): an array of code descriptions as
+// /control/codes takes them for generated codes, each with its own "cis".
+void loadCodes(Stand& stand)
+{
+    bool found = false;
+    const QByteArray text = readDataFile(stand, "codes.json", &found);
+    if (!found)
+        return;
+    CodeState& s = state();
+    int index = 0;
+    for (const QJsonValue& v : QJsonDocument::fromJson(text).array()) {
+        const QJsonObject req = v.toObject();
+        if (!req.value(QStringLiteral("cis")).toString().isEmpty())
+            addCode(s, generated(req, 0, index++), false, {});
+    }
+}
+
 } // namespace
 
 void registerCodes(Stand& stand)
 {
     auto& srv = stand.server();
+    loadCodes(stand);
 
     // {"generate": N, "gtin", "status", "owner", "ownerName", "productName", "packageType", "parent",
     //  "withdrawReason", "bracketed"} -> {"codes": [...]}; or {"codes": [cisInfo...], "bracketed"}.
@@ -400,7 +419,8 @@ void registerCodes(Stand& stand)
                 // An empty archive whose comment holds bytes that are not UTF-8: the client
                 // must save them as they came.
                 replyText(res,
-                          QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') + QByteArray("\x04\x00\xff\xfe\x80\x81", 6),
+                          QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') +
+                              QByteArray("\x04\x00\xff\xfe\x80\x81", 6),
                           "application/zip");
             });
 
@@ -430,8 +450,10 @@ void registerCodes(Stand& stand)
         const auto cards = publishedFor(inn, req.get_param_value("pg"));
         QJsonArray results;
         for (qint64 i = qint64(page) * limit; i < qint64(page + 1) * limit && i < qint64(cards.size()); ++i)
-            results.append(QJsonObject{{QStringLiteral("gtin"), QString::fromStdString(cards[size_t(i)].first)}});
-        replyJson(res, QJsonObject{{QStringLiteral("total"), int(cards.size())}, {QStringLiteral("results"), results}});
+            results.append(
+                QJsonObject{{QStringLiteral("gtin"), QString::fromStdString(cards[size_t(i)].first)}});
+        replyJson(res, QJsonObject{{QStringLiteral("total"), int(cards.size())},
+                                   {QStringLiteral("results"), results}});
     });
     srv.Post("/gismt/api/v4/true-api/product/info", [&stand, publishedFor](const httplib::Request& req,
                                                                            httplib::Response& res) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
@@ -16,6 +17,41 @@ Stand::Stand(httplib::Server& server, Options options)
     : m_server(server), m_options(std::move(options)),
       m_verifier(std::make_shared<CmsVerifier>(m_options.trusted))
 {
+    loadTokens();
+}
+
+// tokens.json of the data folder keeps the issued tokens, so a restarted demo stand still
+// knows the tokens the program holds.
+void Stand::loadTokens()
+{
+    bool found = false;
+    const QByteArray text = readDataFile(*this, "tokens.json", &found);
+    if (!found)
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(text).object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonObject t = it.value().toObject();
+        m_tokens[it.key().toStdString()] = {t.value(QStringLiteral("kind")).toString().toStdString(),
+                                            t.value(QStringLiteral("inn")).toString().toStdString()};
+    }
+}
+
+void Stand::saveTokens()
+{
+    if (m_options.dataDir.empty())
+        return;
+    QJsonObject o;
+    for (const auto& [token, owner] : m_tokens)
+        o.insert(QString::fromStdString(token),
+                 QJsonObject{{QStringLiteral("kind"), QString::fromStdString(owner.first)},
+                             {QStringLiteral("inn"), QString::fromStdString(owner.second)}});
+    const QString path = QString::fromStdString(m_options.dataDir + "/tokens.json");
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        f.commit();
+    }
 }
 
 void Stand::record(const httplib::Request& req)
@@ -94,10 +130,12 @@ std::string Stand::issueToken(const std::string& inn, const std::string& kind)
 {
     unsigned char raw[24];
     RAND_bytes(raw, sizeof raw);
-    const std::string token =
-        QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toBase64(QByteArray::Base64UrlEncoding).toStdString();
+    const std::string token = QByteArray(reinterpret_cast<const char*>(raw), sizeof raw)
+                                  .toBase64(QByteArray::Base64UrlEncoding)
+                                  .toStdString();
     std::lock_guard<std::mutex> g(m_tokenLock);
     m_tokens[token] = {kind, inn};
+    saveTokens();
     return token;
 }
 
@@ -122,7 +160,8 @@ std::string Stand::requireBearer(const httplib::Request& req, httplib::Response&
     std::string inn = bearerInn(req);
     if (inn.empty())
         replyJson(res,
-                  QJsonObject{{QStringLiteral("error_message"), QStringLiteral("Доступ запрещен: токен недействителен")},
+                  QJsonObject{{QStringLiteral("error_message"),
+                               QStringLiteral("Доступ запрещен: токен недействителен")},
                               {QStringLiteral("code"), 401}},
                   401);
     return inn;

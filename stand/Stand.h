@@ -69,6 +69,9 @@ public:
     std::string requireBearer(const httplib::Request& req, httplib::Response& res);
 
 private:
+    void loadTokens();
+    void saveTokens(); // under m_tokenLock
+
     httplib::Server& m_server;
     Options m_options;
     std::shared_ptr<CmsVerifier> m_verifier;

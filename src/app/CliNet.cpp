@@ -40,7 +40,7 @@ int runSetSecret(CliContext& ctx)
     const QString value = QString::fromUtf8(in.readLine()).trimmed();
     if (value.isEmpty())
         return ctx.fail(QStringLiteral("Пустое значение секрета не сохранено"));
-    if (!net::makeSecretStore()->write(net::kDadataApiKey, value))
+    if (!net::ScopedSecretStore(net::makeSecretStore(), ctx.paths.iniFile()).write(net::kDadataApiKey, value))
         return ctx.fail(QStringLiteral("Не удалось сохранить секрет"));
     return 0;
 }

@@ -23,8 +23,8 @@ int digit(QChar c)
 
 bool isBracketed(const QString& t)
 {
-    return t.size() >= 22 && t[0] == QLatin1Char('(') && t[3] == QLatin1Char(')') && t[18] == QLatin1Char('(') &&
-           t[21] == QLatin1Char(')');
+    return t.size() >= 22 && t[0] == QLatin1Char('(') && t[3] == QLatin1Char(')') &&
+           t[18] == QLatin1Char('(') && t[21] == QLatin1Char(')');
 }
 
 QString normaliseBracketed(const QString& text)
@@ -122,9 +122,26 @@ bool isGs1Character(QChar c)
     if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
         return true;
     switch (u) {
-    case '!': case '"': case '%': case '&': case '\'': case '(': case ')': case '*': case '+':
-    case ',': case '-': case '.': case '/': case ':': case ';': case '<': case '=': case '>':
-    case '?': case '_':
+    case '!':
+    case '"':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '_':
         return true;
     default:
         return false;
@@ -171,6 +188,16 @@ bool checkGtin(const QString& gtin)
 {
     const QString g = gtin.size() == 14 ? gtin.mid(1) : gtin;
     return g.size() == 13 && isDigits(g) && ean13CheckDigit(g.left(12)) == digit(g[12]);
+}
+
+QString participantInnProblem(const QString& inn)
+{
+    const QString t = inn.trimmed();
+    if (t.size() != 10 && t.size() != 12)
+        return QStringLiteral("Необходимо указать ИНН УОТ (участника оборота торговли)");
+    if (!checkInn(t))
+        return QStringLiteral("Введен некорректный ИНН УОТ (участника оборота торговли)");
+    return {};
 }
 
 bool checkInn(const QString& inn)

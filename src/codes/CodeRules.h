@@ -44,9 +44,12 @@ bool isGs1Character(QChar c);
 bool hasValidCharset(const QString& id);
 bool isDigits(const QString& text);
 
-int ean13CheckDigit(const QString& twelveDigits); // -1 when not 12 digits
+int ean13CheckDigit(const QString& twelveDigits);   // -1 when not 12 digits
 int ssccCheckDigit(const QString& seventeenDigits); // -1 when not 17 digits
 bool checkInn(const QString& inn);
+// The participant INN check of the documents: the message to show, or empty when the INN
+// (trimmed) has 10 or 12 characters and passes checkInn.
+QString participantInnProblem(const QString& inn);
 bool checkGtin(const QString& gtin14or13);
 
 QString labelGtin(const QString& fullCode);

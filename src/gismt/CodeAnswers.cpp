@@ -23,6 +23,7 @@ GisLink GisLink::of(GisSession& session)
     l.productGroup = session.productGroup();
     l.participantInn = session.participantInn();
     l.shown = session.answerShown;
+    l.session = &session;
     return l;
 }
 
@@ -34,7 +35,7 @@ ApiResult GisLink::post(const QString& url, const QByteArray& body, int keepAliv
     c.headers = QStringList{bearer};
     c.body = body;
     c.keepAlive = keepAlive;
-    const ApiResult r = transport->ApiRequest(c);
+    const ApiResult r = session ? session->authorizedRequest(c) : transport->ApiRequest(c);
     if (shown)
         shown(r);
     return r;
@@ -46,7 +47,7 @@ ApiResult GisLink::get(const QString& url, int keepAlive, const QStringList& ext
     c.url = url;
     c.headers = QStringList{bearer} + extra;
     c.keepAlive = keepAlive;
-    const ApiResult r = transport->ApiRequest(c);
+    const ApiResult r = session ? session->authorizedRequest(c) : transport->ApiRequest(c);
     if (shown)
         shown(r);
     return r;

@@ -328,7 +328,9 @@ ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialog
     const ProductInfo p = InfoOneTovarGS1(link, gtinOfScannedCode(code), -1, dialogs);
     s.lines += p.lines;
     s.ean = p.ean;
-    const ApiResult hist = link.post(link.hosts.gismtAlt + endpoint::cisesHistory(code), {});
+    // &, +, % and GS stay in the value.
+    const ApiResult hist = link.post(
+        link.hosts.gismtAlt + endpoint::cisesHistory(QString::fromLatin1(QUrl::toPercentEncoding(code))), {});
     if (hist.status == 200) {
         s.lines += InfoLines{{}, {QStringLiteral("             ИСТОРИЯ КОДА МАРКИРОВКИ")}, {}};
         const QString t = hist.body.trimmed();

@@ -31,6 +31,9 @@ struct GisLink
     QString productGroup; // tobacco / otp / ncp
     QString participantInn;
     std::function<void(const ApiResult&)> shown; // the exchange panel, when the window has one
+    // The session the link came from: its requests go through it, so a token the service no
+    // longer knows is renewed once.
+    GisSession* session = nullptr;
 
     static GisLink of(GisSession& session);
     ApiResult post(const QString& url, const QByteArray& body, int keepAlive = kKeepAliveDefault) const;
@@ -86,8 +89,11 @@ private:
 struct RangeResult
 {
     bool ok = false;
-    int status = 0;
+    int status = 0;        // 998: an empty answer, 999: an answer without results
+    bool reported = false; // the service's own error text was already shown
 };
+// What the check says when a batch fails with status (998 and 999 are no HTTP statuses).
+QString checkFailureText(int status);
 // Checks rows first..last; messages of the error answer go to dialogs.
 RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first, int last, Dialogs& dialogs);
 

@@ -45,10 +45,11 @@ QByteArray searchBody(const SearchFilter& f, const QString& lastEmissionDate, co
                       "\"emissionDatePeriod\":{\"from\":\"%1T00:00:00.001Z\",\"to\":\"%2T23:59:59.999Z\"}")
                       .arg(f.from.toString(QStringLiteral("yyyy-MM-dd")),
                            f.to.toString(QStringLiteral("yyyy-MM-dd")));
-    // The INN goes unquoted as the service wants a number: digits only, so nothing else slips in.
+    // The INN goes as a JSON string (a number would lose a leading zero or not be JSON at all);
+    // digits only, so nothing else slips in.
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
     if (digits.match(f.inn).hasMatch())
-        filter << QStringLiteral("\"%1\":[%2]")
+        filter << QStringLiteral("\"%1\":[\"%2\"]")
                       .arg(f.byProducer ? QStringLiteral("producerInns") : QStringLiteral("ownerInns"),
                            f.inn);
     filter << QStringLiteral("\"productGroups\":[%1]").arg(jsonString(f.productGroup));

@@ -236,7 +236,7 @@ ApiResult GetDocForIdTrueApi(GisSession& session, const QString& id, bool withBo
         call.url += QStringLiteral("?body=true&content=true");
     call.headers = {session.bearerHeader()};
     call.keepAlive = kKeepAliveShort;
-    return session.transport().ApiRequest(call);
+    return session.authorizedRequest(call);
 }
 
 CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, const QString& type)
@@ -263,7 +263,7 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
     call.keepAlive = kKeepAliveShort;
     call.layout = LogLayout::DocumentCreation;
     call.logJson = QString::fromUtf8(body);
-    const ApiResult created = session.transport().ApiRequest(call);
+    const ApiResult created = session.authorizedRequest(call);
     result.status = created.status;
 
     if (!created.answered()) {

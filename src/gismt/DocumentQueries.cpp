@@ -293,7 +293,7 @@ ApiResult requestDocumentList(GisSession& session, const QDate& from, const QDat
     ApiCall call;
     call.url = docListUrl(session.hosts().gismt, from, to, session.productGroup(), kind);
     call.headers = {session.bearerHeader()};
-    return session.transport().ApiRequest(call);
+    return session.authorizedRequest(call);
 }
 
 ApiResult requestReceiptPage(GisSession& session, const QDate& from, const QDate& to, int kind,
@@ -304,7 +304,7 @@ ApiResult requestReceiptPage(GisSession& session, const QDate& from, const QDate
     call.url = session.hosts().gismt + endpoint::kReceiptSearch;
     call.headers = {session.bearerHeader()};
     call.body = receiptSearchBody(from, to, session.clock().now(), session.productGroup(), kind, pageToken);
-    return session.transport().ApiRequest(call);
+    return session.authorizedRequest(call);
 }
 
 int numericProductGroup(const QString& code)
@@ -373,7 +373,7 @@ ApiResult requestBalance(GisSession& session)
                QString::number(numericProductGroup(session.productGroup()));
     call.headers = {session.bearerHeader()};
     call.keepAlive = kConnectionClose;
-    return session.transport().ApiRequest(call);
+    return session.authorizedRequest(call);
 }
 
 QByteArray topUpBody(const QString& contractId, const QString& sendTo, const QString& amount)
@@ -394,7 +394,7 @@ ApiResult requestTopUp(GisSession& session, const QByteArray& body)
     call.url = session.hosts().gismt + endpoint::kTopUp;
     call.headers = {session.bearerHeader()};
     call.body = body;
-    return session.transport().ApiRequest(call);
+    return session.authorizedRequest(call);
 }
 
 } // namespace gismt

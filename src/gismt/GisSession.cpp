@@ -491,4 +491,23 @@ void GisSession::storeSuzToken(const QString& inn, const QString& token)
     cfg.setSuzTokenDate(tokenDateText(m_clock.now().addSecs(kTokenHours * 3600)));
 }
 
+ApiResult GisSession::authorizedRequest(ApiCall call)
+{
+    auto withBearer = [this](QStringList headers) {
+        headers.removeIf(
+            [](const QString& h) { return h.startsWith(QLatin1String("Authorization: Bearer")); });
+        headers.prepend(bearerHeader());
+        return headers;
+    };
+    call.headers = withBearer(call.headers);
+    const ApiResult first = transport().ApiRequest(call);
+    if (first.status != 401)
+        return first;
+    forgetToken();
+    if (CrptSettings(ini()).thumbprint().trimmed().isEmpty() || GetTokenCRPT() != SignIn::Signed)
+        return first;
+    call.headers = withBearer(call.headers);
+    return transport().ApiRequest(call);
+}
+
 } // namespace gismt

@@ -162,6 +162,11 @@ public:
     QString suzToken(const QString& inn);
     void storeSuzToken(const QString& inn, const QString& token);
 
+    // Sends a request with the access token (the bearer line goes first among its headers). A
+    // 401 means the service no longer knows the token: it is dropped and, with a remembered
+    // certificate, the session signs in silently once and repeats the request.
+    ApiResult authorizedRequest(ApiCall call);
+
     // Called whenever the held token appears or goes (windows update their commands).
     std::function<void(bool haveToken)> tokenChanged;
     // The exchange panel of the GIS MT window: the last answer of the information commands.

@@ -62,6 +62,7 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
     const InfoAnswer a = readInfoAnswer(res.body);
     if (!a.errorMessage.isEmpty()) {
         dialogs.error(QStringLiteral("Ошибка (%1): ").arg(res.status) + a.errorMessage);
+        out.reported = true;
     } else if (!a.results.isEmpty()) {
         table.setColumnCount(5);
         table.setHeader(3, QStringLiteral("Статус"));
@@ -86,9 +87,23 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
     return out;
 }
 
+QString checkFailureText(int status)
+{
+    switch (status) {
+    case 998:
+        return QStringLiteral("ГИС МТ прислала пустой ответ на запрос информации о кодах. Попробуйте позже");
+    case 999:
+        return QStringLiteral("ГИС МТ не вернула сведений ни об одном коде из запроса");
+    default:
+        return QStringLiteral("Ошибка %1 получения информации о кодах. Попробуйте позже").arg(status);
+    }
+}
+
 void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, const CheckHooks& hooks)
 {
     const bool wb = table.kind() == QLatin1String("WB");
+    // Rows after a batch the user chose not to go past keep what they showed before.
+    const QVector<QStringList> before = table.rows();
     if (!wb) {
         if (table.columnCount() < 4)
             table.setColumnCount(4);
@@ -110,6 +125,7 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
     };
     select(0);
     const int n = table.rowCount();
+    int checked = n; // rows 0..checked-1 went to GIS MT
     if (n <= kCheckBatch) {
         const RangeResult r = InfoRangeCISTrueApi(link, table, 0, n - 1, dialogs);
         if (!r.ok) {
@@ -125,8 +141,8 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
                     QStringLiteral("Удалите эти коды или устраните ошибки. Далее проверьте коды заново"));
                 return;
             }
-            dialogs.error(
-                QStringLiteral("Ошибка %1 получения информации о кодах. Попробуйте позже").arg(r.status));
+            if (!r.reported)
+                dialogs.error(checkFailureText(r.status));
         }
     } else {
         const int maximum = n / kCheckBatch + 1;
@@ -148,14 +164,18 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
                     progress(0, 0);
                     return;
                 }
-                const Answer go =
-                    dialogs.message(MessageKind::Error, QStringLiteral("Ошибка проверки статуса"),
-                                    QStringLiteral("ОШИБКА %1").arg(r.status) + kCrLf +
-                                        QStringLiteral("Не удалось проверить статус 1000 кодов") + kCrLf +
-                                        QStringLiteral("Продолжить проверку?"),
-                                    Buttons::YesNo);
-                if (go != Answer::Yes)
+                const QString failure = r.status == 998 || r.status == 999
+                                            ? checkFailureText(r.status)
+                                            : QStringLiteral("ОШИБКА %1").arg(r.status);
+                const Answer go = dialogs.message(
+                    MessageKind::Error, QStringLiteral("Ошибка проверки статуса"),
+                    failure + kCrLf + QStringLiteral("Не удалось проверить статус 1000 кодов") + kCrLf +
+                        QStringLiteral("Продолжить проверку?"),
+                    Buttons::YesNo);
+                if (go != Answer::Yes) {
+                    checked = last + 1;
                     break;
+                }
             }
             if (hooks.between)
                 hooks.between();
@@ -164,10 +184,21 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
             hooks.pause(500);
         progress(0, 0);
     }
-    // Codes GIS MT said nothing about.
+    // Codes GIS MT said nothing about; rows never asked for get back what they held.
     QVector<QStringList> rows = table.rows();
     bool changed = false;
-    for (QStringList& r : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList& r = rows[i];
+        if (i >= checked) {
+            if (i < before.size()) {
+                QStringList old = before[i];
+                if (old.size() < r.size())
+                    old.resize(r.size());
+                r = std::move(old);
+                changed = true;
+            }
+            continue;
+        }
         if (r.size() < 4)
             r.resize(4);
         if (r[3].isEmpty()) {

@@ -86,7 +86,7 @@ EanSettings EanSettings::read(const IniFile& ini, const QString& inn)
 QString EanSettings::storedEan(const IniFile& ini, const QString& inn)
 {
     const QString ean = ini.readString(eanSection(inn), QStringLiteral("EAN13"), kDefaultEan);
-    return ean.isEmpty() ? kDefaultEan : ean;
+    return ean.size() < 3 ? kDefaultEan : ean; // "29" would go onto labels
 }
 
 bool EanSettings::write(IniFile& ini, const QString& inn) const

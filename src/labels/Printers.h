@@ -49,6 +49,10 @@ private:
 
 QString unknownPrinterText(const QString& printer);
 
+// The printer that writes a PDF file chosen in a save dialog, offered beside the system's
+// printers (and alone where there is none).
+inline const QString kPdfPrinter = QStringLiteral("PDF");
+
 // The system's printers. The window library registers them (Qt print support, so CUPS on
 // Linux); a program without it has none. TARVENKOL_PRINT_TO_PDF=FOLDER replaces them by one
 // printer "PDF" whose jobs land in FOLDER as job1.pdf, job2.pdf…, so that headless runs and

@@ -18,7 +18,7 @@ CurlTransport::Options optionsFrom(const AppPaths& paths)
 
 Network::Network(const AppPaths& appPaths, const Clock& clock, std::unique_ptr<SecretStore> secretStore)
     : paths(appPaths), log(appPaths.requestLog(), clock), transport(optionsFrom(appPaths)),
-      secrets(std::move(secretStore))
+      secrets(std::make_unique<ScopedSecretStore>(std::move(secretStore), appPaths.iniFile()))
 {
     transport.setLog(&log);
     transport.setOptionsProvider([this] { return optionsFrom(paths); });

@@ -21,7 +21,7 @@ struct Network
     const AppPaths paths;
     RequestLog log;
     CurlTransport transport;
-    std::unique_ptr<SecretStore> secrets;
+    std::unique_ptr<SecretStore> secrets; // the secrets of this program folder
 };
 
 } // namespace net

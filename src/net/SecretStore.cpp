@@ -137,6 +137,31 @@ bool KeychainSecretStore::remove(const QString& key)
     return m_fallback->remove(key);
 }
 
+ScopedSecretStore::ScopedSecretStore(std::unique_ptr<SecretStore> inner, const QString& settingsFile)
+    : m_inner(std::move(inner))
+{
+    // The folder by its canonical path, so a link or a relative path names the same folder.
+    const QFileInfo file(settingsFile);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    m_scope = (folder.isEmpty() ? file.absolutePath() : folder) + QLatin1Char('/') + file.fileName() +
+              QLatin1Char('|');
+}
+
+QString ScopedSecretStore::read(const QString& key)
+{
+    return m_inner->read(scoped(key));
+}
+
+bool ScopedSecretStore::write(const QString& key, const QString& value)
+{
+    return m_inner->write(scoped(key), value);
+}
+
+bool ScopedSecretStore::remove(const QString& key)
+{
+    return m_inner->remove(scoped(key));
+}
+
 std::unique_ptr<SecretStore> makeSecretStore()
 {
     auto file = std::make_unique<FileSecretStore>(FileSecretStore::defaultPath());

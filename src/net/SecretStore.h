@@ -50,6 +50,22 @@ private:
     bool m_keyringMissing = false;
 };
 
+// The secrets of one program folder: every key is kept under the settings file's path, so two
+// program folders (or two settings files) never see each other's tokens.
+class ScopedSecretStore final : public SecretStore
+{
+public:
+    ScopedSecretStore(std::unique_ptr<SecretStore> inner, const QString& settingsFile);
+    QString read(const QString& key) override;
+    bool write(const QString& key, const QString& value) override;
+    bool remove(const QString& key) override;
+
+private:
+    QString scoped(const QString& key) const { return m_scope + key; }
+    std::unique_ptr<SecretStore> m_inner;
+    QString m_scope;
+};
+
 // The store the program uses: the file store when $TARVENKOL_SECRETS is set or there is no
 // desktop session (tests, headless runs), the keyring otherwise.
 std::unique_ptr<SecretStore> makeSecretStore();

@@ -2,11 +2,8 @@
 #include "support/MainWindowFixture.h"
 #include "support/Stand.h"
 
-#include "signature/CertificateStore.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
-#include "net/Network.h"
-#include "net/SecretStore.h"
 #include "gismt/ui/CodeSearchPanel.h"
 #include "gismt/ui/ExportsPanel.h"
 #include "gismt/ui/TInfoKM.h"
@@ -14,6 +11,9 @@
 #include "labels/Printers.h"
 #include "labels/ui/LabelPrintController.h"
 #include "labels/ui/TLabelPreview.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
+#include "signature/CertificateStore.h"
 #include "support/PdfReadBack.h"
 #include "support/TestUtil.h"
 
@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -57,8 +58,8 @@ protected:
         stand = &sharedStand(keep);
         stand->writeHosts(paths().iniFile());
         open();
-        net = std::make_unique<net::Network>(
-            paths(), clock, std::make_unique<net::FileSecretStore>(dir.filePath("s.json")));
+        net = std::make_unique<net::Network>(paths(), clock,
+                                             std::make_unique<net::FileSecretStore>(dir.filePath("s.json")));
         QDir().mkpath(dir.filePath("certs"));
         certs = std::make_unique<CertificateStore>(dir.filePath("certs"), dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *certs, dialogs, clock);
@@ -98,6 +99,21 @@ TEST_F(MainCheckTest, CheckButtonFillsTheTable)
     EXPECT_EQ(w->table().header(4), "Расширинный статус");
     EXPECT_EQ(w->table().kind(), "CZ");
     EXPECT_TRUE(find<QWidget>("ToolBar1")->isEnabled());
+}
+
+TEST_F(MainCheckTest, CodeInformationIsOfTheSelectedRow)
+{
+    const QStringList codes = generate({{"generate", 3}});
+    fill({{codes[0], "KEY"}, {codes[1], "KEY"}, {codes[2], "KEY"}});
+    auto* grid = find<QTableView>("sgKod");
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    auto* info = w->findChild<TInfoKM*>();
+    ASSERT_NE(info, nullptr);
+    QString shown;
+    info->showModal = [&](TInfoKM& k) { shown = k.text(); };
+    act("nCheckGis")->trigger();
+    EXPECT_TRUE(shown.contains(codes[2])) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(codes[0]));
 }
 
 TEST_F(MainCheckTest, CodeInformationWindow)
@@ -141,7 +157,8 @@ TEST_F(MainCheckTest, CodeInformationWindow)
     EXPECT_EQ(printing->lastPreview->pageCount(), 1);
     printing->lastPreview->findChild<QAbstractButton*>("btnPreviewPrint")->click();
     ASSERT_EQ(pdf.jobs.size(), 1) << dialogs.lastText().toStdString();
-    EXPECT_EQ(testutil::readPdfDataMatrix(pdf.jobs[0].file, QRectF(5, 240, 60, 55)), QStringList{info->dataMatrix()});
+    EXPECT_EQ(testutil::readPdfDataMatrix(pdf.jobs[0].file, QRectF(5, 240, 60, 55)),
+              QStringList{info->dataMatrix()});
     if (testutil::haveProgram("pdftotext")) {
         const auto text = testutil::run({"-layout", pdf.jobs[0].file, "-"}, "pdftotext");
         EXPECT_TRUE(text.out.contains("ИНФОРМАЦИЯ О КОДЕ МАРКИРОВКИ")) << text.out.toStdString();
@@ -172,9 +189,10 @@ TEST_F(MainCheckTest, Gs1CheckAndAggregateList)
 
     // Choosing a pack of 18 characters loads its contents into the table.
     const QString sscc = "146000000000000017";
-    generate({{"codes", QJsonArray{QJsonObject{{"cis", sscc},
-                                               {"packageType", "LEVEL1"},
-                                               {"child", QJsonArray{"0104600000000017AAA", "0104600000000017BBB"}}}}}});
+    generate({{"codes", QJsonArray{QJsonObject{
+                            {"cis", sscc},
+                            {"packageType", "LEVEL1"},
+                            {"child", QJsonArray{"0104600000000017AAA", "0104600000000017BBB"}}}}}});
     w->Clear();
     list->addItem(sscc);
     emit list->activated(list->count() - 1);
@@ -194,6 +212,7 @@ TEST_F(MainCheckTest, CodeSearchReadsEveryPage)
     form.findChild<QPushButton*>("btnSearchCodes")->click();
     EXPECT_EQ(form.error(), "");
     EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(dialogs.lastText(), "В таблицу главного окна загружено кодов маркировки: 2300");
     EXPECT_EQ(w->table().rowCount(), 2300);
     EXPECT_EQ(w->table().cell(2299, 0), "2300");
     EXPECT_EQ(w->table().cell(0, 3), "НАНЕСЕН");
@@ -224,13 +243,17 @@ TEST_F(MainCheckTest, ExportTasksTab)
     ASSERT_EQ(form.sgZakaz()->rowCount(), 1);
     const QString id = form.sgZakaz()->cellText(0, 1);
     form.sgZakaz()->setCurrentCell(0, 1);
+    net->log.setEnabled(true);
     form.findChild<QPushButton*>("sbGetTask")->click();
+    net->log.setEnabled(false);
+    // The archive request names its type exactly so, without a blank after the colon.
+    EXPECT_TRUE(testutil::readAll(paths().requestLog()).contains("\r\nAccept:application/zip\r\n"));
     const QString path = QDir(dir.path()).filePath("Task_" + id + ".zip");
     EXPECT_EQ(dialogs.lastText(), "Выгрузка успешно сохранена в файл " + path);
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') +
-                                   QByteArray("\x04\x00\xff\xfe\x80\x81", 6))
+    EXPECT_EQ(saved.readAll(),
+              QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') + QByteArray("\x04\x00\xff\xfe\x80\x81", 6))
         << "the archive is saved byte for byte";
 }
 

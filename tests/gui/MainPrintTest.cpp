@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -132,6 +133,9 @@ TEST_F(MainPrintTest, InvalidCodesStopThePrint)
     EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("В кодах  2,  обнаружены ошибки")));
     EXPECT_TRUE(printers->jobs.isEmpty());
+    // "выделены красным": the bad row is red, the good one is not.
+    EXPECT_EQ(w->table().cell(1, 3), QStringLiteral("ERROR"));
+    EXPECT_EQ(w->table().cell(0, 3), QString());
 }
 
 TEST_F(MainPrintTest, OneLabelPrintAndPreview)
@@ -157,6 +161,29 @@ TEST_F(MainPrintTest, OneLabelPrintAndPreview)
     ASSERT_EQ(printers->jobs.size(), 2);
     EXPECT_EQ(readPdfDataMatrix(printers->jobs[1].file).size(), 1) << "one A4 sheet";
     controller->lastPreview->close();
+}
+
+TEST_F(MainPrintTest, EnterInThePreviewsPageFieldGoesToThePage)
+{
+    open();
+    fill({{kBlockId, kBlockKey}, {kBlockId, kBlockKey}, {kBlockId, kBlockKey}});
+    find<QComboBox>("cbRazm")->setCurrentIndex(1);
+    find<QCheckBox>("cbView")->setChecked(true);
+    find<QPushButton>("btnPrint")->click();
+    auto* controller = w->findChild<LabelPrintController*>();
+    ASSERT_TRUE(controller && controller->lastPreview);
+    TLabelPreview* preview = controller->lastPreview;
+    ASSERT_EQ(preview->pageCount(), 3);
+    QApplication::setActiveWindow(preview);
+    auto* page = preview->findChild<QSpinBox*>("sbPage");
+    page->setFocus();
+    page->selectAll();
+    QTest::keyClicks(page, "2");
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(page->value(), 2);
+    EXPECT_TRUE(printers->jobs.isEmpty()) << "Enter printed the labels";
+    EXPECT_TRUE(preview->isVisible());
+    preview->close();
 }
 
 TEST_F(MainPrintTest, TemplatesOfTheFolderReplaceTheLayoutList)

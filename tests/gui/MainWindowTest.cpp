@@ -52,8 +52,9 @@ TEST_F(MainWindowTest, OpensWithCaptionSizeAndTabs)
         if (tabs->isTabVisible(i))
             shown << tabs->tabText(i);
     }
-    EXPECT_EQ(all, (QStringList{"Печать кодов", "Ввод в оборот", "Нанесение/Отбраковка", "Отгрузка", "Вывод из оборота",
-                                "Наборы", "Формирование упаковки", "Списание", "Корректировка"}));
+    EXPECT_EQ(all, (QStringList{"Печать кодов", "Ввод в оборот", "Нанесение/Отбраковка", "Отгрузка",
+                                "Вывод из оборота", "Наборы", "Формирование упаковки", "Списание",
+                                "Корректировка"}));
     EXPECT_EQ(shown, (QStringList{"Печать кодов", "Нанесение/Отбраковка", "Отгрузка", "Вывод из оборота",
                                   "Формирование упаковки", "Списание", "Корректировка"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
@@ -120,6 +121,20 @@ TEST_F(MainWindowTest, StartUpReadsTheSettingsFile)
     EXPECT_EQ(ini().readInteger("CRPT", "TG"), 1);
 }
 
+TEST_F(MainWindowTest, AStoredEanTooShortToBeOneShowsTheDefault)
+{
+    ini().writeString("Lembrovitsa", "EAN13", "29");
+    open();
+    EXPECT_EQ(find<QLineEdit>("edEan13")->text(), "2900000000018");
+    QString inWindow;
+    whenModal([&inWindow](QWidget* form) {
+        inWindow = form->findChild<QLineEdit*>("edEan")->text();
+        form->close();
+    });
+    find<QAbstractButton>("sbEANParam")->click();
+    EXPECT_EQ(inWindow, "2900000000018");
+}
+
 TEST_F(MainWindowTest, UnparsableShipmentNumberLeavesAPinkField)
 {
     IniFile cfg = ini();
@@ -139,10 +154,11 @@ TEST_F(MainWindowTest, UnparsableShipmentNumberLeavesAPinkField)
 TEST_F(MainWindowTest, EnableButtonFollowsTheTable)
 {
     open();
-    const char* enabled[] = {"btnVvodOborotXML", "btnSheepGoodsXML", "cbtnAgregatXML", "sbVibitieXML", "sbOtchet",
-                             "btnPrint", "sbPrintAllSSCC", "bDivSScc", "bDivKitu", "sbSaveSsccExcel", "cbView"};
-    const char* visible[] = {"sbDelete", "sbDeleteRange", "sbClear", "btnCheck", "nSaveCodes", "nSaveTable",
-                             "nOpenRequisites", "nCheckDoubles"};
+    const char* enabled[] = {"btnVvodOborotXML", "btnSheepGoodsXML", "cbtnAgregatXML", "sbVibitieXML",
+                             "sbOtchet",         "btnPrint",         "sbPrintAllSSCC", "bDivSScc",
+                             "bDivKitu",         "sbSaveSsccExcel",  "cbView"};
+    const char* visible[] = {"sbDelete",   "sbDeleteRange", "sbClear",         "btnCheck",
+                             "nSaveCodes", "nSaveTable",    "nOpenRequisites", "nCheckDoubles"};
     auto* grid = find<QTableView>("sgKod");
     for (const char* n : enabled)
         EXPECT_FALSE(find<QWidget>(n)->isEnabled()) << n;
@@ -218,8 +234,8 @@ TEST_F(MainWindowTest, DeleteRowAndRanges)
     EXPECT_FALSE(find<QWidget>("btnPrint")->isEnabled());
 
     fill({{code(1), ""}, {code(2), ""}, {code(3), ""}, {code(4), ""}});
-    find<QTableView>("sgKod")->setCurrentIndex(w->table().rowCount() ? find<QTableView>("sgKod")->model()->index(1, 1)
-                                                                     : QModelIndex());
+    find<QTableView>("sgKod")->setCurrentIndex(
+        w->table().rowCount() ? find<QTableView>("sgKod")->model()->index(1, 1) : QModelIndex());
     act("sbDelete")->trigger();
     EXPECT_EQ(ids(*w), (QStringList{code(1), code(3), code(4)}));
     EXPECT_EQ(find<QTableView>("sgKod")->currentIndex().row(), 1);
@@ -344,13 +360,16 @@ TEST_F(MainWindowTest, AFileThatCannotBeWrittenKeepsTheEarlierOne)
 
     dialogs.queueSave(dir.filePath("missing-folder/table.xlsx"));
     act("nSaveTable")->trigger();
-    EXPECT_EQ(dialogs.lastText(), "Не удалось сохранить таблицу в файл " + dir.filePath("missing-folder/table.xlsx"));
+    EXPECT_EQ(dialogs.lastText(),
+              "Не удалось сохранить таблицу в файл " + dir.filePath("missing-folder/table.xlsx"));
 }
 
 TEST_F(MainWindowTest, SelectingARowShowsItsCodeAndSscc)
 {
     open();
-    fill({{kUnit, G + "8005123456" + G + "93abcd"}, {"046012345678901234", ""}, {"00046012345678901234", ""},
+    fill({{kUnit, G + "8005123456" + G + "93abcd"},
+          {"046012345678901234", ""},
+          {"00046012345678901234", ""},
           {QString(21, 'A'), "12345678"}});
     auto* grid = find<QTableView>("sgKod");
     auto* img = find<QLabel>("imgBarcode");
@@ -376,9 +395,11 @@ TEST_F(MainWindowTest, HeaderClicksSortFromTheThirdColumn)
     fill({{"b", "1"}, {"c", "3"}, {"a", "2"}});
     auto* header = find<QTableView>("sgKodZ");
     EXPECT_EQ(header->model()->index(0, 1).data().toString(), "КИ (код идентификации)");
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->visualRect(header->model()->index(0, 1)).center());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      header->visualRect(header->model()->index(0, 1)).center());
     EXPECT_EQ(ids(*w), (QStringList{"b", "c", "a"}));
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->visualRect(header->model()->index(0, 2)).center());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      header->visualRect(header->model()->index(0, 2)).center());
     EXPECT_EQ(ids(*w), (QStringList{"c", "a", "b"}));
     EXPECT_EQ(w->table().cell(0, 0), "1");
 }
@@ -473,6 +494,10 @@ TEST_F(MainWindowTest, CashRegisterExportFillsTheTable)
     dialogs.queueOpen({path});
     act("nCrpt")->trigger();
     ASSERT_TRUE(w->crptForm()->isVisible());
+    // Centred on the main window, not in a corner of the screen.
+    const QPoint off = w->crptForm()->frameGeometry().center() - w->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 40) << off.x() << "," << off.y();
+    EXPECT_EQ(find<QWidget>("SpeedButton5")->toolTip(), "Сохранить DataMatrix, как рисунок");
     EXPECT_EQ(w->table().rowCount(), 2);
     EXPECT_EQ(find<QLabel>("lbKol")->text(), "2");
     EXPECT_TRUE(find<QWidget>("btnPrint")->isEnabled());

@@ -119,11 +119,12 @@ TEST(CodeCheckStand, WithoutTokenAndWhenDown)
     CodeTable table;
     fillTable(table, s.generate({{"generate", 3}}));
     GisLink bad = s.link();
+    bad.session = nullptr; // no session to sign in again
     bad.bearer = "Authorization: Bearer nonsense";
     checkWholeTable(bad, table, s.dialogs);
-    ASSERT_EQ(s.dialogs.messages.size(), 2);
+    // The service's words, once.
+    ASSERT_EQ(s.dialogs.messages.size(), 1);
     EXPECT_EQ(s.dialogs.messages[0].text, "Ошибка (401): Доступ запрещен: токен недействителен");
-    EXPECT_EQ(s.dialogs.messages[1].text, "Ошибка 401 получения информации о кодах. Попробуйте позже");
 
     s.dialogs.messages.clear();
     s.stand.fault(R"({"path":"/gismt/api/v3/true-api/cises/info","close":true})");
@@ -286,6 +287,7 @@ TEST(CodeCheckStand, PublishedCardsPageByPageAndTheirDescriptions)
 
     // Without a valid token: 401.
     GisLink stranger = l;
+    stranger.session = nullptr;
     stranger.bearer = "Authorization: Bearer nope";
     EXPECT_EQ(stranger.get(l.hosts.gismt + "/api/v4/true-api/product/gtin?limit=1&page=0&pg=tobacco").status, 401);
 }

@@ -2,21 +2,22 @@
 // setup of the GIS MT window, its refusals, powers of attorney, the manual token form, and the
 // token steps of the main window's activation and renewal timer.
 #include "app/ui/MainGis.h"
-#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "net/Network.h"
-#include "net/SecretStore.h"
-#include "signature/SignatureService.h"
-#include "signature/ui/CertificatePanel.h"
 #include "gismt/ui/TDoverForm.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "gismt/ui/TTokanCRPTForm.h"
 #include "integration/NetFixture.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
+#include "signature/CertificateStore.h"
+#include "signature/SignatureService.h"
+#include "signature/ui/CertificatePanel.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -87,8 +88,10 @@ protected:
     // A participant certificate in the certificate folder; returns its thumbprint.
     QString addCertificate(const QString& name, const QString& inn, bool trusted = true)
     {
-        testcert::Cert c = testcert::make({{"CN", name}, {"SN", QStringLiteral("Петров")},
-                                           {"GN", QStringLiteral("Пётр Петрович")}, {"1.2.643.100.4", inn}},
+        testcert::Cert c = testcert::make({{"CN", name},
+                                           {"SN", QStringLiteral("Петров")},
+                                           {"GN", QStringLiteral("Пётр Петрович")},
+                                           {"1.2.643.100.4", inn}},
                                           -1, 365, trusted ? &as.ca : &as.stranger);
         writeAll(QDir(certFolder()).filePath(name + ".pem"), testcert::keyPem(c) + testcert::certPem(c));
         CertificateStore probe(certFolder(), dialogs);
@@ -159,7 +162,7 @@ TEST_F(SignInTest, SetupWithACertificateHoldsTheTokenInTheSecretStoreAndOpensThe
     EXPECT_TRUE(checkVisible());
     EXPECT_EQ(find<QWidget>("sbVibitieXML")->width(), 255);
     EXPECT_TRUE(find<QWidget>("btnGetAgregatDok")->isEnabled()); // "Запросить агрегаты"
-    EXPECT_TRUE(form->tabs()->isTabVisible(2)); // ЭДО
+    EXPECT_TRUE(form->tabs()->isTabVisible(2));                  // ЭДО
 
     // The participant comes from the certificate.
     EXPECT_EQ(w->participantInn(), kInn);
@@ -200,8 +203,9 @@ TEST_F(SignInTest, RefusedSetupsShowTheirTextAndEmptyTheStoredKeys)
         {"unregistered", QStringLiteral("7728168971"), false, true,
          QStringLiteral("Ошибка: (400) Организация не зарегистрирована в ГИС МТ")},
         {"unaccredited CA", kInn, true, false,
-         QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший сертификат не "
-                        "находится в списке аккредитованных")},
+         QStringLiteral(
+             "Ошибка: (400) Ошибка при проверке подписи. Удостоверяющий центр, выпустивший сертификат не "
+             "находится в списке аккредитованных")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +235,8 @@ TEST_F(SignInTest, ManualTokenFormDeliversThePastedSignature)
 {
     // This computer has no certificate; another one signs the challenge.
     QTemporaryDir other;
-    testcert::Cert c = testcert::make({{"CN", QStringLiteral("Ромашка")}, {"1.2.643.100.4", kInn}}, -1, 365, &as.ca);
+    testcert::Cert c =
+        testcert::make({{"CN", QStringLiteral("Ромашка")}, {"1.2.643.100.4", kInn}}, -1, 365, &as.ca);
     writeAll(QDir(other.path()).filePath("c.pem"), testcert::keyPem(c) + testcert::certPem(c));
     CertificateStore otherStore(other.path(), dialogs);
     SignatureService otherSigner(otherStore, dialogs, clock, paths().iniFile());
@@ -246,7 +251,8 @@ TEST_F(SignInTest, ManualTokenFormDeliversThePastedSignature)
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(m->findChild<QLineEdit*>("edStr")->text(), data);
             EXPECT_EQ(m->findChild<QLineEdit*>("edUIID")->text(), uuid);
-            QString sig = otherSigner.CreateSignTached(m->findChild<QLineEdit*>("edStr")->text().toUtf8(), false);
+            QString sig =
+                otherSigner.CreateSignTached(m->findChild<QLineEdit*>("edStr")->text().toUtf8(), false);
             // Mail programs wrap long lines.
             for (int at = 64; at < sig.size(); at += 66)
                 sig.insert(at, QStringLiteral("\r\n"));
@@ -266,15 +272,17 @@ TEST_F(SignInTest, ManualTokenFormDeliversThePastedSignature)
     form->manualToken = [](const QString&, const QString&) { return QStringLiteral("bm90IGEgc2lnbmF0dXJl"); };
     button("btnGetToken")->show();
     button("btnGetToken")->click();
-    EXPECT_EQ(lbErr(), QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!"));
+    EXPECT_EQ(lbErr(),
+              QStringLiteral("Ошибка: (400) Ошибка при проверке подписи. Возможно сертификат отозван!"));
 }
 
 TEST_F(SignInTest, PowerOfAttorneySignsInForTheChosenOrganisation)
 {
-    as.participant({{"inn", kInn},
-                    {"mchdUser", true},
-                    {"organisations", QJsonArray{QJsonObject{{"inn", "7728168971"}, {"fullName", "АО Первое"}},
-                                                 QJsonObject{{"inn", "500100732259"}, {"fullName", "ИП Второй"}}}}});
+    as.participant(
+        {{"inn", kInn},
+         {"mchdUser", true},
+         {"organisations", QJsonArray{QJsonObject{{"inn", "7728168971"}, {"fullName", "АО Первое"}},
+                                      QJsonObject{{"inn", "500100732259"}, {"fullName", "ИП Второй"}}}}});
     addCertificate(QStringLiteral("Доверенное лицо"), kInn);
     start();
     w->companyLookup = [](const QString& inn) { return QStringLiteral("Имя для ") + inn; };
@@ -306,7 +314,8 @@ TEST_F(SignInTest, PowerOfAttorneySignsInForTheChosenOrganisation)
     as.stand.clearJournal();
     clock.advance(10 * 3600 + 60);
     w->Timer2Timer();
-    EXPECT_EQ(bodyOf(as.stand.journal(), "/auth/simpleSignIn").value("inn").toString(), QStringLiteral("500100732259"));
+    EXPECT_EQ(bodyOf(as.stand.journal(), "/auth/simpleSignIn").value("inn").toString(),
+              QStringLiteral("500100732259"));
 }
 
 TEST_F(SignInTest, TimerRenewsADueTokenSilentlyAndRepeatsWhileTheServerIsDown)
@@ -328,8 +337,8 @@ TEST_F(SignInTest, TimerRenewsADueTokenSilentlyAndRepeatsWhileTheServerIsDown)
     // Due: a new token, stored, no question asked.
     clock.advance(3600);
     w->Timer2Timer();
-    EXPECT_EQ(paths(as.stand.journal()),
-              (QStringList{"GET /gismt/api/v3/true-api/auth/key", "POST /gismt/api/v3/true-api/auth/simpleSignIn"}));
+    EXPECT_EQ(paths(as.stand.journal()), (QStringList{"GET /gismt/api/v3/true-api/auth/key",
+                                                      "POST /gismt/api/v3/true-api/auth/simpleSignIn"}));
     EXPECT_NE(session->accessToken(), first);
     EXPECT_EQ(secret(), session->accessToken());
     EXPECT_TRUE(checkVisible());
@@ -375,7 +384,8 @@ TEST_F(SignInTest, SetupFetchesTheSuzClientTokenForTheStoredConnection)
 {
     as.participant({{"inn", kInn}, {"connections", QJsonArray{"conn-1"}}});
     addCertificate(QStringLiteral("Ромашка"), kInn);
-    for (const auto& [connection, error] : {std::pair{"conn-1", ""}, std::pair{"conn-x", "Соединение conn-x не найдено"}}) {
+    for (const auto& [connection, error] :
+         {std::pair{"conn-1", ""}, std::pair{"conn-x", "Соединение conn-x не найдено"}}) {
         SCOPED_TRACE(connection);
         IniFile cfg = ini();
         cfg.writeString(kInn, "IdConnect", connection);
@@ -414,6 +424,77 @@ TEST_F(SignInTest, SilentSignInOfAnUnregisteredOrganisationEmptiesTheStoredToken
     EXPECT_EQ(secret(), QString());
     EXPECT_TRUE(session->haveToken()); // the one in memory stays; the next tick tries again
     EXPECT_FALSE(ini().readString("CRPT", "ThumbPrint").isEmpty());
+}
+
+TEST_F(SignInTest, TheGisWindowIsThereFromStartUpForARefusalAndTheInnCaptions)
+{
+    // A refused silent sign-in at start-up, before anyone opened the GIS MT window.
+    const QString thumb = addCertificate(QStringLiteral("Ромашка"), kInn);
+    ini().writeString("CRPT", "ThumbPrint", thumb);
+    as.participant({{"inn", kInn}, {"registered", false}});
+    start();
+    form = w->findChild<TSUZ_Form*>("TSUZ_Form");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(lbErr(), QStringLiteral("(400) Организация не зарегистрирована в ГИС МТ"));
+
+    // Leaving the INN field writes the INN alone; the button writes "ИНН: " and the INN.
+    auto* inn = find<QLineEdit>("INN_CZ");
+    inn->setText(kInn);
+    QFocusEvent left(QEvent::FocusOut);
+    QApplication::sendEvent(inn, &left);
+    auto* caption = form->findChild<QLabel*>("pInnUser");
+    EXPECT_EQ(caption->text(), kInn);
+    find<QPushButton>("BitBtn6")->click();
+    EXPECT_EQ(caption->text(), QStringLiteral("ИНН: ") + kInn);
+}
+
+TEST_F(SignInTest, ATokenTheServiceNoLongerKnowsIsDroppedAndRenewedOnceWithTheRememberedCertificate)
+{
+    // A restarted stand: the held token means nothing to it any more.
+    const QString thumb = addCertificate(QStringLiteral("Ромашка"), kInn);
+    const net::ApiResult made = as.stand.control(
+        "POST", "/control/codes", QStringLiteral(R"({"generate": 2, "owner": "%1"})").arg(kInn).toUtf8());
+    QStringList codes;
+    for (const QJsonValue& v : QJsonDocument::fromJson(made.body.toUtf8()).object().value("codes").toArray())
+        codes << v.toString();
+    ASSERT_EQ(codes.size(), 2);
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered);
+        ini().writeString("CRPT", "ThumbPrint", remembered ? thumb : QString());
+        start();
+        openGis();
+        session->holdToken(QStringLiteral("forgotten-by-the-service"));
+        fill({{codes[0], "KEY"}, {codes[1], "KEY"}});
+        w->SetTokenCommands(true);
+        as.stand.clearJournal();
+        const int before = int(dialogs.messages.size());
+        act("btnCheck")->trigger();
+        const QStringList seen = paths(as.stand.journal());
+        if (remembered) {
+            EXPECT_EQ(seen, (QStringList{"POST /gismt/api/v3/true-api/cises/info",
+                                         "GET /gismt/api/v3/true-api/auth/key",
+                                         "POST /gismt/api/v3/true-api/auth/simpleSignIn",
+                                         "POST /gismt/api/v3/true-api/cises/info"}));
+            EXPECT_EQ(int(dialogs.messages.size()), before) << dialogs.lastText().toStdString();
+            EXPECT_EQ(w->table().cell(0, 3), QStringLiteral("В ОБОРОТЕ"));
+            EXPECT_TRUE(session->haveToken());
+            EXPECT_NE(session->accessToken(), QStringLiteral("forgotten-by-the-service"));
+            EXPECT_EQ(secret(), session->accessToken());
+            EXPECT_TRUE(button("btnToken")->isVisible());
+        } else {
+            // No certificate to sign in with: the token goes, the window offers the setup, and
+            // the refusal is told once.
+            EXPECT_EQ(seen, (QStringList{"POST /gismt/api/v3/true-api/cises/info"}));
+            EXPECT_EQ(int(dialogs.messages.size()), before + 1);
+            EXPECT_FALSE(session->haveToken());
+            EXPECT_EQ(secret(), QString());
+            EXPECT_FALSE(ini().hasKey("CRPT", "TokenDate"));
+            EXPECT_TRUE(button("btnGetToken")->isVisible());
+            EXPECT_FALSE(button("btnToken")->isVisible());
+            EXPECT_FALSE(checkVisible());
+        }
+        w.reset();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 // openssl cms -sign with the stand's TLS key (signed by the test CA the stand trusts).
@@ -68,32 +69,76 @@ TEST(Stand, ServesVendorFilesPutByTests)
     stand.control("POST", "/control/vendor/files/VersionTarvenkol.txt", "1.0.0.0");
 }
 
-TEST(Stand, DemoStarterPointsTheProgramFolderAtARunningStand)
+namespace {
+testutil::RunResult demoStand(const QStringList& args)
 {
-    QTemporaryDir data;
-    // Whatever the folder held stays; only section Hosts is replaced.
-    testutil::writeAll(data.filePath("Tarvenkol.ini"),
-                       "[Ovner]\r\nUser=\xcf\xf0\xe8\xe2\xe5\xf2\r\n[HOSTS]\r\nGISMT_HOST=old\r\n");
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("BUILD_DIR", QFileInfo(QStringLiteral(TARVENKOL_STAND_EXE)).absolutePath());
+    env.remove("DEMO_STAND_OWNER");
+    QProcess p;
     p.setProcessEnvironment(env);
-    p.start("bash", {QStringLiteral(TARVENKOL_SCRIPTS "/demo-stand.sh"), data.path()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start("bash", QStringList{QStringLiteral(TARVENKOL_SCRIPTS "/demo-stand.sh")} + args);
+    testutil::RunResult r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool alive(const QString& pid)
+{
+    return !pid.isEmpty() && QFileInfo::exists("/proc/" + pid);
+}
+} // namespace
+
+TEST(Stand, DemoStarterLeavesARunningStandThatKnowsTheSamples)
+{
+    QTemporaryDir data;
+    // Whatever the folder held stays; only section Hosts is replaced, and the demo participant
+    // fills what is still empty.
+    testutil::writeAll(data.filePath("Tarvenkol.ini"),
+                       "[Ovner]\r\nUser=\xcf\xf0\xe8\xe2\xe5\xf2\r\nINN=\r\n[HOSTS]\r\nGISMT_HOST=old\r\n");
+    const testutil::RunResult started = demoStand({data.path()});
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    EXPECT_TRUE(started.out.contains("--stop")) << started.out.toStdString();
+    const QString pid = QString::fromLatin1(testutil::readAll(data.filePath("stand/stand.pid"))).trimmed();
+    EXPECT_TRUE(alive(pid));
 
     IniFile ini(data.filePath("Tarvenkol.ini"));
     EXPECT_EQ(ini.readString("Ovner", "User"), QStringLiteral("Привет"));
+    EXPECT_EQ(ini.readString("Ovner", "INN"), QStringLiteral("7707083893"));
+    EXPECT_EQ(ini.readString("CRPT", "ThumbPrint").size(), 40);
     const QString dadata = ini.readString("Hosts", "DADATA_HOST");
     EXPECT_TRUE(dadata.startsWith("https://127.0.0.1:") && dadata.endsWith("/dadata"))
         << dadata.toStdString();
     EXPECT_EQ(testutil::readAll(ini.path()).toLower().count("[hosts]"), 1);
 
-    const auto r = testutil::run({"--data-dir", data.path(), "lookup-inn", "7707083893"});
-    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("ООО \"РОМАШКА\"\n")) << r.err.toStdString();
+    // The sample code file checks at once, with the remembered certificate, and shows a mix.
+    qputenv("TARVENKOL_SECRETS", data.filePath("secrets/s.json").toUtf8());
+    const auto check =
+        testutil::run({"--data-dir", data.path(), "check-codes", TARVENKOL_SCRIPTS "/../demo/codes.txt"});
+    qunsetenv("TARVENKOL_SECRETS");
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    const QString out = QString::fromUtf8(check.out);
+    for (const char* word : {"В ОБОРОТЕ", "НАНЕСЕН", "ВЫПУЩЕН", "ВЫБЫЛ", "СПИСАН", "НЕ НАЙДЕН"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(word))) << word << "\n" << out.toStdString();
 
-    // The stand started for this test ends with it.
-    const QString pid = QString::fromLatin1(testutil::readAll(data.filePath("stand/stand.pid"))).trimmed();
-    ASSERT_FALSE(pid.isEmpty());
-    QProcess::execute("kill", {pid});
+    // Run again: the old stand goes, quietly, and a new one takes its place.
+    const testutil::RunResult again = demoStand({data.path()});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.err, QByteArray());
+    const QString pid2 = QString::fromLatin1(testutil::readAll(data.filePath("stand/stand.pid"))).trimmed();
+    EXPECT_TRUE(alive(pid2));
+    for (int i = 0; i < 50 && alive(pid); ++i)
+        QThread::msleep(100);
+    EXPECT_FALSE(alive(pid));
+
+    const testutil::RunResult stopped = demoStand({"--stop", data.path()});
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.out.contains("stopped")) << stopped.out.toStdString();
+    EXPECT_FALSE(alive(pid2));
+    if (alive(pid2))
+        QProcess::execute("kill", {pid2});
 }

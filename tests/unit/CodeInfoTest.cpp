@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace gismt;
@@ -83,7 +85,8 @@ TEST(CodeInfo, BatchesOfAThousand)
     for (const auto& [rows, requests] : {std::pair{1000, 1}, std::pair{1001, 2}, std::pair{2500, 3}}) {
         EchoTransport t;
         GisLink link{
-            &t, Hosts::defaults(), QStringLiteral("Authorization: Bearer T"), QStringLiteral("tobacco"), {}, {}};
+            &t, Hosts::defaults(), QStringLiteral("Authorization: Bearer T"), QStringLiteral("tobacco"), {},
+            {}};
         ScriptedDialogs dialogs;
         CodeTable table;
         fillTable(table, rows);
@@ -165,9 +168,9 @@ TEST(CodeInfo, SmallTableFailures)
         QString message;
     } cases[] = {
         {0, {}, false, "Сервер Честного знака не доступен или отсутствует интернет"},
-        {200, "", false, "Ошибка 998 получения информации о кодах. Попробуйте позже"},
-        {200, "[]", false, "Ошибка 999 получения информации о кодах. Попробуйте позже"},
-        {200, "не json", false, "Ошибка 999 получения информации о кодах. Попробуйте позже"},
+        {200, "", false, "ГИС МТ прислала пустой ответ на запрос информации о кодах. Попробуйте позже"},
+        {200, "[]", false, "ГИС МТ не вернула сведений ни об одном коде из запроса"},
+        {200, "не json", false, "ГИС МТ не вернула сведений ни об одном коде из запроса"},
         {200, R"([1, "x", null, {"cisInfo": 5}])", false, ""},
         {500, "<html>", false, "Ошибка 500 получения информации о кодах. Попробуйте позже"},
         {400, "{}", true,
@@ -211,10 +214,11 @@ TEST(CodeInfo, ErrorAnswerMarksRefusedCodes)
 
     Fixture g;
     fillTable(g.table, 2);
-    g.transport.queue(403, R"({"error_message":"Нет доступа"})");
+    g.transport.queue(401, R"({"error_message":"Доступ запрещен"})");
     checkWholeTable(g.link, g.table, g.dialogs);
-    ASSERT_GE(g.dialogs.messages.size(), 1);
-    EXPECT_EQ(g.dialogs.messages.first().text, "Ошибка (403): Нет доступа");
+    // The service's words once, not a second box about the same failure.
+    ASSERT_EQ(g.dialogs.messages.size(), 1);
+    EXPECT_EQ(g.dialogs.messages.first().text, "Ошибка (401): Доступ запрещен");
 }
 
 TEST(CodeInfo, FailedMiddleBatchAsks)
@@ -227,6 +231,8 @@ TEST(CodeInfo, FailedMiddleBatchAsks)
         dialogs.queueAnswer(answer);
         CodeTable table;
         fillTable(table, 2500);
+        table.setColumnCount(4);
+        table.setCell(2400, 3, "ВЫБЫЛ"); // from an earlier check
         QList<QPair<int, int>> progress;
         checkWholeTable(link, table, dialogs,
                         {[&](int v, int m) {
@@ -240,7 +246,9 @@ TEST(CodeInfo, FailedMiddleBatchAsks)
         EXPECT_EQ(t.calls.size(), answer == Answer::Yes ? 3 : 2);
         EXPECT_EQ(table.cell(0, 3), "В ОБОРОТЕ");
         EXPECT_EQ(table.cell(1500, 3), kNotFound);
-        EXPECT_EQ(table.cell(2400, 3), answer == Answer::Yes ? "В ОБОРОТЕ" : kNotFound);
+        // Rows never asked for keep what they showed.
+        EXPECT_EQ(table.cell(2400, 3), answer == Answer::Yes ? "В ОБОРОТЕ" : "ВЫБЫЛ");
+        EXPECT_EQ(table.cell(2401, 3), answer == Answer::Yes ? "В ОБОРОТЕ" : "");
         EXPECT_EQ(progress.first(), qMakePair(0, 3));
         EXPECT_EQ(progress.last(), qMakePair(0, 0));
     }
@@ -346,6 +354,18 @@ TEST(CodeInfo, SingleCodePrint)
     EXPECT_EQ(g.dialogs.lastText(), "Ошибка: нет");
 }
 
+TEST(CodeInfo, ScannedCodeHistoryAsksForTheWholeCode)
+{
+    Fixture f;
+    const QString scanned = QStringLiteral("0104600000000017215a&b+c%\x1d"
+                                           "93AbCd");
+    InfoOneCIS(f.link, scanned, f.dialogs);
+    ASSERT_FALSE(f.transport.calls.isEmpty());
+    const QString url = f.transport.calls.last().url;
+    ASSERT_TRUE(url.contains("/cises/history?cis=")) << url.toStdString();
+    EXPECT_EQ(QUrlQuery(QUrl(url)).queryItemValue("cis", QUrl::FullyDecoded), scanned);
+}
+
 TEST(CodeInfo, ProductInfo)
 {
     const ProductInfo limited =
@@ -400,10 +420,14 @@ TEST(CodeInfo, SearchAndTasks)
         searchBody(f, "2019-01-01T00:00:00.000Z", QString(28, '0')),
         QByteArray(
             R"({"filter":{"states":[{"status":"INTRODUCED"}],"gtins":["04600000000017"],"isAggregated":false,)"
-            R"("ownerInns":[7700000000],"productGroups":["tobacco"]},"pagination":{"perPage":1000,)"
+            R"("ownerInns":["7700000000"],"productGroups":["tobacco"]},"pagination":{"perPage":1000,)"
             R"("lastEmissionDate":"2019-01-01T00:00:00.000Z","sgtin":"0000000000000000000000000000","direction":1}})"));
+    f.inn = "0123456789"; // a leading zero stays, and the body stays JSON
+    f.byProducer = true;
+    EXPECT_TRUE(searchBody(f, "", "").contains(R"("producerInns":["0123456789"])"));
+    EXPECT_TRUE(QJsonDocument::fromJson(searchBody(f, "", "")).isObject());
     f.inn = "1,2]";
-    EXPECT_FALSE(searchBody(f, "", "").contains("ownerInns"));
+    EXPECT_FALSE(searchBody(f, "", "").contains("producerInns"));
     const SearchPage p = readSearchPage(
         R"({"isLastPage":false,"result":[{"cis":"C1","status":"EMITTED","parent":"0104600000000017ABCDEFGHI","emissionDate":"2024-05-06T07:08:09Z","sgtin":"S1"},{"uitu":"U2","emissionDate":"2024-05-06"}]})");
     ASSERT_TRUE(p.ok);

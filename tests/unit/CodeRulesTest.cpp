@@ -30,14 +30,15 @@ TEST(CodeRules, SplitFileCodeFollowsLengthTable)
     const QString c32 = kUnit + QStringLiteral("9100012");
     const QString c43 = kUnit + QStringLiteral("8005123456") + QStringLiteral("93dGx4XY");
     const QString c54 = c43 + QStringLiteral("ABCDEFGHIJK");
-    const QString bracketed = QStringLiteral("(01)") + kGtin + QStringLiteral("(21)") + QStringLiteral("AbC!xyz") +
-                              G + QStringLiteral("93dGx4");
+    const QString bracketed = QStringLiteral("(01)") + kGtin + QStringLiteral("(21)") +
+                              QStringLiteral("AbC!xyz") + G + QStringLiteral("93dGx4");
     const std::vector<SplitCase> cases = {
         {"bracketed unit code with GS tail", bracketed, {}, SplitSource::File, kUnit, G + "93dGx4"},
         {"GS splits at the first GS", kUnit + kBlockTail, {}, SplitSource::File, kUnit, kBlockTail},
         {"25 with AIs stays whole", kUnit, {}, SplitSource::File, kUnit, {}},
         {"25 holding the INN stays whole", with7707, "7707083893", SplitSource::File, with7707, {}},
-        {"25 other splits 21 + 4", other25, "7707083893", SplitSource::File, other25.left(21), other25.mid(21)},
+        {"25 other splits 21 + 4", other25, "7707083893", SplitSource::File, other25.left(21),
+         other25.mid(21)},
         {"25 other with empty INN splits", other25, {}, SplitSource::File, other25.left(21), other25.mid(21)},
         {"29 pack code 21 + 8", pack, {}, SplitSource::File, pack.left(21), pack.mid(21)},
         {"31", c31, {}, SplitSource::File, kUnit, "910001"},
@@ -49,11 +50,20 @@ TEST(CodeRules, SplitFileCodeFollowsLengthTable)
         {"excel keeps 25 whole", other25, {}, SplitSource::Excel, other25, {}},
         {"excel does not split 54", c54, {}, SplitSource::Excel, c54, {}},
         {"excel splits 43", c43, {}, SplitSource::Excel, kUnit, c43.mid(25)},
-        {"excel keeps brackets", bracketed.left(29), {}, SplitSource::Excel, bracketed.left(29).left(21),
+        {"excel keeps brackets",
+         bracketed.left(29),
+         {},
+         SplitSource::Excel,
+         bracketed.left(29).left(21),
          bracketed.left(29).mid(21)},
         {"pdf splits 29 as 21 + 8", pack, {}, SplitSource::Pdf, pack.left(21), pack.mid(21)},
         {"pdf splits 25 + rest", c54, {}, SplitSource::Pdf, kUnit, c54.mid(25)},
-        {"pdf 20-character SSCC whole", "00046012345678901234", {}, SplitSource::Pdf, "00046012345678901234", {}},
+        {"pdf 20-character SSCC whole",
+         "00046012345678901234",
+         {},
+         SplitSource::Pdf,
+         "00046012345678901234",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +169,21 @@ TEST(CodeRules, InnCheck)
     }
 }
 
+TEST(CodeRules, ParticipantInnProblemForTheDocuments)
+{
+    const QString missing = QStringLiteral("Необходимо указать ИНН УОТ (участника оборота торговли)");
+    const QString wrong = QStringLiteral("Введен некорректный ИНН УОТ (участника оборота торговли)");
+    for (const auto& [inn, problem] : std::vector<std::pair<const char*, QString>>{{" 7707083893 ", {}},
+                                                                                   {"500100732259", {}},
+                                                                                   {"", missing},
+                                                                                   {"77070838931", missing},
+                                                                                   {"7707083894", wrong},
+                                                                                   {"770708389A", wrong}}) {
+        SCOPED_TRACE(inn);
+        EXPECT_EQ(participantInnProblem(QString::fromLatin1(inn)), problem);
+    }
+}
+
 TEST(CodeRules, LabelValuesAndDataMatrixData)
 {
     const QString pack = QStringLiteral("04601234567893ABCDEFG12345678");
@@ -192,7 +217,8 @@ TEST(CodeRules, PrintValidity)
 
 TEST(CodeRules, XmlUnescapeRunsEachPassOnce)
 {
-    EXPECT_EQ(xmlUnescapeCode("a&lt;b&#62;c&amp;d&apos;e&quot;f&#34;g&#39;h&#38;i&#60;"), "a<b>c&d'e\"f\"g'h&i<");
+    EXPECT_EQ(xmlUnescapeCode("a&lt;b&#62;c&amp;d&apos;e&quot;f&#34;g&#39;h&#38;i&#60;"),
+              "a<b>c&d'e\"f\"g'h&i<");
     // &amp;lt; becomes &lt; and stays: the "<" pass ran before the "&" pass.
     EXPECT_EQ(xmlUnescapeCode("&amp;lt;"), "&lt;");
     EXPECT_EQ(xmlUnescapeCode("&amp;quot;"), "\"");

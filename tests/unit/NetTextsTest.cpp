@@ -1,8 +1,11 @@
 // Texts around the network: XML references, percent-encoding, status explanations, endpoint
 // settings and the secret file.
+#include "core/AppPaths.h"
+#include "core/Clock.h"
 #include "core/IniFile.h"
 #include "net/Hosts.h"
 #include "net/HttpTexts.h"
+#include "net/Network.h"
 #include "net/SecretStore.h"
 
 #include <QFile>
@@ -85,4 +88,20 @@ TEST(FileSecretStore, KeepsSecretsInAnOwnerOnlyFile)
     ASSERT_TRUE(store.remove(kDadataApiKey));
     EXPECT_EQ(store.read(kDadataApiKey), QString());
     EXPECT_EQ(store.read(QStringLiteral("other")), QStringLiteral("k2"));
+}
+
+TEST(ScopedSecretStore, EachProgramFolderKeepsItsOwnSecrets)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("conf/secrets.json"));
+    SystemClock clock;
+    net::Network first(AppPaths(dir.filePath("one")), clock, std::make_unique<FileSecretStore>(file));
+    net::Network second(AppPaths(dir.filePath("two")), clock, std::make_unique<FileSecretStore>(file));
+    ASSERT_TRUE(first.secrets->write(QStringLiteral("CRPT/TokenCRPT"), QStringLiteral("t1")));
+    EXPECT_EQ(second.secrets->read(QStringLiteral("CRPT/TokenCRPT")), QString());
+    ASSERT_TRUE(second.secrets->write(QStringLiteral("CRPT/TokenCRPT"), QStringLiteral("t2")));
+    ASSERT_TRUE(second.secrets->remove(QStringLiteral("CRPT/TokenCRPT")));
+    // The same folder in a later run finds its token again.
+    net::Network again(AppPaths(dir.filePath("one")), clock, std::make_unique<FileSecretStore>(file));
+    EXPECT_EQ(again.secrets->read(QStringLiteral("CRPT/TokenCRPT")), QStringLiteral("t1"));
 }

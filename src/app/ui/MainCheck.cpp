@@ -2,6 +2,7 @@
 #include "app/ui/TMarkirovka.h"
 
 #include "codes/CodeRules.h"
+#include "codes/ui/CodeTableView.h"
 #include "labels/LabelLayout.h"
 #include "labels/LabelSource.h"
 #include "labels/ui/LabelPrintController.h"
@@ -94,8 +95,8 @@ void TMarkirovka::setUpChecks()
 
 int TMarkirovka::currentCodeRow() const
 {
-    const auto* view = findChild<QTableView*>();
-    const int row = view && view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+    // The code grid, not the header grid above it (which is a table view too).
+    const int row = m_view ? m_view->currentRow() : 0;
     return std::clamp(row, 0, std::max(0, m_table.rowCount() - 1));
 }
 
@@ -108,7 +109,7 @@ void TMarkirovka::btnCheckClick()
     if (bar)
         bar->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto* view = findChild<QTableView*>();
+    QTableView* view = m_view ? m_view->grid() : nullptr;
     gismt::CheckHooks hooks;
     hooks.progress = [this](int v, int max) { setProgress(v, max); };
     hooks.selectRow = [view](int row) {

@@ -8,6 +8,7 @@
 #include "gismt/ui/ExportsPanel.h"
 #include "gismt/ui/TSUZ_Form.h"
 
+#include <QLabel>
 #include <QPointer>
 
 namespace {
@@ -53,15 +54,23 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
         form->raise();
         form->activateWindow();
     };
-    window.sessionShown = [&window](const QString& name, const QString&) {
-        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
-            form->setSession(TMarkirovka::kGroupCaptions.value(window.productGroup()), window.participantInn(), name);
+    window.sessionShown = [&window](const QString& name, const QString& innCaption) {
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form"))) {
+            form->setSession(TMarkirovka::kGroupCaptions.value(window.productGroup()),
+                             window.participantInn(), name);
+            // Leaving the INN field shows the INN alone, the button "ИНН: " and the INN.
+            if (auto* caption = form->findChild<QLabel*>(QStringLiteral("pInnUser")))
+                caption->setText(innCaption);
+        }
     };
     window.productGroupChanged = [&window](int group) {
         if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
-            form->setSession(TMarkirovka::kGroupCaptions.value(group), window.participantInn(), window.companyName());
+            form->setSession(TMarkirovka::kGroupCaptions.value(group), window.participantInn(),
+                             window.companyName());
     };
     window.setGisSession(&session);
+    // Made now, not on first use: a refused silent sign-in at start-up is shown in its lbErr.
+    gisWindow(window);
 }
 
 TSUZ_Form* gisWindow(TMarkirovka& window)

@@ -11,5 +11,5 @@ class GisSession;
 // exchanges read, and the GIS MT window opened by "Честный знак".
 void connectGis(TMarkirovka& window, gismt::GisSession& session);
 
-// The GIS MT window of the main window, made on first use with every part plugged in.
+// The GIS MT window of the main window with every part plugged in (connectGis makes it).
 TSUZ_Form* gisWindow(TMarkirovka& window);

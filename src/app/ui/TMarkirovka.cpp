@@ -11,6 +11,7 @@
 #include "fiscal/ui/TCrpt_Form.h"
 #include "gismt/GisSession.h"
 #include "labels/PrintSettings.h"
+#include "labels/Printers.h"
 #include "net/Hosts.h"
 #include "platform/Dialogs.h"
 
@@ -491,7 +492,10 @@ void TMarkirovka::buildCentral()
     imgBarcode->setFixedSize(84, 84);
     imgBarcode->setAlignment(Qt::AlignCenter);
     tools->addWidget(imgBarcode);
-    tools->addWidget(named(new QPushButton(QStringLiteral("...")), QStringLiteral("SpeedButton5")));
+    auto* saveImage = named(new QPushButton(QStringLiteral("...")), QStringLiteral("SpeedButton5"));
+    for (QWidget* hinted : {static_cast<QWidget*>(imgBarcode), static_cast<QWidget*>(saveImage)})
+        hinted->setToolTip(QStringLiteral("Сохранить DataMatrix, как рисунок"));
+    tools->addWidget(saveImage);
     lay->addLayout(tools);
 
     m_view = new CodeTableView(m_table, central);
@@ -589,9 +593,13 @@ void TMarkirovka::FormActivate()
     const QString wanted = labels::PrintSettings::read(cfg).printer;
     cbPrint->clear();
     cbPrint->addItems(QPrinterInfo::availablePrinterNames());
+    if (cbPrint->findText(labels::kPdfPrinter) < 0)
+        cbPrint->addItem(labels::kPdfPrinter); // a file, for a computer without a printer
     int idx = wanted.isEmpty() ? -1 : cbPrint->findText(wanted);
     if (idx < 0)
         idx = cbPrint->findText(QPrinterInfo::defaultPrinterName());
+    if (idx < 0)
+        idx = cbPrint->findText(labels::kPdfPrinter);
     cbPrint->setCurrentIndex(idx);
     // 2. The preview shows the maker's address until a row is chosen.
     updatePreview(vendorAddress(cfg));

@@ -129,8 +129,12 @@ bool TCrpt_Form::openFile(const QString& path)
         if (m_tableChanged)
             m_tableChanged();
     }
-    if (isVisible())
+    if (isVisible()) {
         tmTree->start(); // already shown: no show event will come
+    } else if (QWidget* owner = parentWidget()) {
+        // Centred on the window that opened it.
+        move(owner->window()->frameGeometry().center() - rect().center());
+    }
     show();
     raise();
     activateWindow();

@@ -199,6 +199,9 @@ void CodeSearchPanel::SearchCodes()
         table.setHeader(c, gismt::kSearchCaptions[c]);
     if (codesLoaded)
         codesLoaded();
+    // The table they went to is the main window's, out of sight behind this window.
+    m_form.session().dialogs().info(QStringLiteral("В таблицу главного окна загружено кодов маркировки: ") +
+                                    QString::number(rows.size()));
 }
 
 CodeSearchPanel* installCodeSearch(TSUZ_Form& form)

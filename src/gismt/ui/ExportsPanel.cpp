@@ -158,7 +158,7 @@ void ExportsPanel::sbGetTaskClick()
     const gismt::GisLink link = gismt::GisLink::of(session);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const net::ApiResult res = link.get(link.hosts.gismtAlt + gismt::endpoint::dispenserFile(id),
-                                        net::kKeepAliveDefault, {QStringLiteral("Accept: application/zip")});
+                                        net::kKeepAliveDefault, {QStringLiteral("Accept:application/zip")});
     QApplication::restoreOverrideCursor();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1). ").arg(res.status) + errorMessage(res.body));

@@ -188,6 +188,15 @@ Printers& LabelPrintController::printers()
         m_systemPrinters = systemPrinters();
     if (!m_systemPrinters)
         m_systemPrinters = std::make_unique<QtPrinters>();
+    if (auto* qt = dynamic_cast<QtPrinters*>(m_systemPrinters.get()))
+        qt->pdfPath = [this] {
+            FileDialogSpec spec;
+            spec.title = QStringLiteral("Сохранить этикетки в PDF");
+            spec.filter = QStringLiteral("PDF файлы (*.pdf)|*.pdf");
+            spec.defaultExt = QStringLiteral("pdf");
+            spec.proposedName = QStringLiteral("Этикетки.pdf");
+            return m_host.dialogs->saveFile(spec);
+        };
     return *m_systemPrinters;
 }
 
@@ -430,6 +439,11 @@ void LabelPrintController::PrintLabels()
     }
     const QList<int> bad = unprintableRows(t.rows());
     if (!bad.isEmpty()) {
+        // The message says the bad codes are shown in red: "ERROR" in the status column does it.
+        if (t.columnCount() < 4)
+            t.setColumnCount(4);
+        for (int row : bad)
+            t.setCell(row - 1, 3, QStringLiteral("ERROR"));
         m_host.dialogs->message(MessageKind::Error, {}, printImpossibleText(bad), Buttons::Ok);
         return;
     }

@@ -17,18 +17,26 @@ namespace {
 
 QStringList QtPrinters::names() const
 {
-    return QPrinterInfo::availablePrinterNames();
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    if (!names.contains(kPdfPrinter))
+        names << kPdfPrinter;
+    return names;
 }
 
 QString QtPrinters::defaultName() const
 {
-    return QPrinterInfo::defaultPrinterName();
+    const QString name = QPrinterInfo::defaultPrinterName();
+    return name.isEmpty() ? kPdfPrinter : name;
 }
 
 QString QtPrinters::print(const QString& printer, const LabelLayout& layout, const LabelSource& src,
                           int firstPage, int lastPage)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+    if (info.isNull() && printer == kPdfPrinter) {
+        const QString path = pdfPath ? pdfPath() : QString();
+        return path.isEmpty() ? QString() : writePdf(path, layout, src, firstPage, lastPage);
+    }
     if (info.isNull())
         return unknownPrinterText(printer);
     QPrinter p(info, QPrinter::HighResolution);

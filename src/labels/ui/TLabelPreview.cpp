@@ -33,6 +33,9 @@ TLabelPreview::TLabelPreview(labels::LabelLayout layout, labels::LabelSource sou
     bar->addWidget(printButton);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     bar->addWidget(close);
+    // Enter in the page field goes to the page; it must not press a button of the dialog.
+    printButton->setAutoDefault(false);
+    close->setAutoDefault(false);
     lay->addLayout(bar);
     auto* scroll = new QScrollArea(this);
     imgPage = new QLabel(scroll);
@@ -43,6 +46,7 @@ TLabelPreview::TLabelPreview(labels::LabelLayout layout, labels::LabelSource sou
     scroll->setBackgroundRole(QPalette::Dark);
     lay->addWidget(scroll, 1);
     connect(sbPage, qOverload<int>(&QSpinBox::valueChanged), this, [this](int p) { showPage(p - 1); });
+    connect(sbPage, &QSpinBox::editingFinished, this, [this] { showPage(sbPage->value() - 1); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(printButton, &QPushButton::clicked, this, [this] {
         if (!print)

@@ -40,9 +40,21 @@ void centreOn(QWidget* dialog, QWidget* owner)
 
 } // namespace
 
+QWidget* QtDialogs::asking() const
+{
+    // The window the user works in (the GIS MT window, a modal form) owns the box, so the box
+    // does not bring the main window over it.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_owner ? m_owner->window() : nullptr;
+}
+
 Answer QtDialogs::message(MessageKind kind, const QString& title, const QString& text, Buttons buttons)
 {
-    QMessageBox box(m_owner ? m_owner->window() : nullptr);
+    QWidget* owner = asking();
+    QMessageBox box(owner);
     box.setWindowTitle(title.isEmpty() ? defaultTitle(kind) : title);
     box.setText(text);
     switch (kind) {
@@ -88,7 +100,7 @@ Answer QtDialogs::message(MessageKind kind, const QString& title, const QString&
         break;
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(map.first().first));
-    centreOn(&box, m_owner);
+    centreOn(&box, owner);
     box.exec();
     for (const auto& [button, answer] : map)
         if (box.clickedButton() == button)
@@ -106,7 +118,7 @@ Answer QtDialogs::message(MessageKind kind, const QString& title, const QString&
 
 OpenResult QtDialogs::openFiles(const FileDialogSpec& fileDialog)
 {
-    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, fileDialog.title, fileDialog.directory, qtFilter(fileDialog.filter));
+    QFileDialog dlg(asking(), fileDialog.title, fileDialog.directory, qtFilter(fileDialog.filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(fileDialog.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dlg.selectNameFilter(selectedFilter(fileDialog.filter, fileDialog.filterIndex));
@@ -120,7 +132,7 @@ OpenResult QtDialogs::openFiles(const FileDialogSpec& fileDialog)
 
 QString QtDialogs::saveFile(const FileDialogSpec& fileDialog)
 {
-    QFileDialog dlg(m_owner ? m_owner->window() : nullptr, fileDialog.title, fileDialog.directory, qtFilter(fileDialog.filter));
+    QFileDialog dlg(asking(), fileDialog.title, fileDialog.directory, qtFilter(fileDialog.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.selectNameFilter(selectedFilter(fileDialog.filter, fileDialog.filterIndex));
@@ -151,13 +163,13 @@ void QtDialogs::errorSound()
 
 QString QtDialogs::password(const QString& title, const QString& prompt, bool* ok)
 {
-    QInputDialog dlg(m_owner ? m_owner->window() : nullptr);
+    QInputDialog dlg(asking());
     dlg.setWindowTitle(title);
     dlg.setLabelText(prompt);
     dlg.setTextEchoMode(QLineEdit::Password);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Отмена"));
-    centreOn(&dlg, m_owner);
+    centreOn(&dlg, dlg.parentWidget());
     const bool accepted = dlg.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;

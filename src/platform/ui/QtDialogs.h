@@ -6,7 +6,8 @@
 class QWidget;
 class QSystemTrayIcon;
 
-// Dialogs on real Qt widgets. Message boxes are centred on the owner window.
+// Dialogs on real Qt widgets. Message boxes belong to the window that asked (the active one, or
+// the owner window) and are centred on it.
 class QtDialogs final : public Dialogs
 {
 public:
@@ -22,6 +23,8 @@ public:
     QString password(const QString& title, const QString& prompt, bool* ok) override;
 
 private:
+    QWidget* asking() const; // the parent of a dialog: the window that asked for it
+
     QPointer<QWidget> m_owner;
     QSystemTrayIcon* m_tray = nullptr;
 };
