@@ -40,13 +40,13 @@ codes::ImportedTable importCodeFilesExplained(const QStringList& files, int filt
     return imported;
 }
 
-bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QString* error)
+bool loadImported(codes::ImportedTable imported, CodeTable& table, QString* error)
 {
     if (!imported.ok) {
         *error = imported.error;
         return false;
     }
-    codes::applyImport(table, imported);
+    codes::applyImport(table, std::move(imported));
     if (imported.fit)
         codes::estimateColumnWidths(table);
     codes::applyAfterFit(table, imported);
@@ -98,7 +98,7 @@ int runImport(CliContext& ctx)
         break;
     }
     QString error;
-    if (!loadImported(imported, table, &error))
+    if (!loadImported(std::move(imported), table, &error))
         return ctx.fail(error);
     if (!table.isFilled())
         return ctx.fail(kMsgNoCodes);

@@ -17,4 +17,4 @@ codes::ImportedTable importCodeFilesExplained(const QStringList& files, int filt
 
 // An import's table laid out as the main window lays it out after loading; false (with the
 // message in *error) when the import failed.
-bool loadImported(const codes::ImportedTable& imported, CodeTable& table, QString* error);
+bool loadImported(codes::ImportedTable imported, CodeTable& table, QString* error);

@@ -17,15 +17,20 @@ namespace codes {
 
 QByteArray codeFileBytes(const CodeTable& table, bool idOnly)
 {
-    QString text;
-    text.reserve(table.rowCount() * 48);
-    for (const QStringList& r : table.rows()) {
-        text += r.value(CodeTable::Id);
+    QByteArray utf8;
+    utf8.reserve(qsizetype(table.rowCount()) * 48);
+    bool ascii = true;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const qsizetype from = utf8.size();
+        table.appendCellUtf8(utf8, r, CodeTable::Id);
         if (!idOnly)
-            text += r.value(CodeTable::Key);
-        text += QLatin1String("\r\n");
+            table.appendCellUtf8(utf8, r, CodeTable::Key);
+        for (qsizetype i = from; i < utf8.size() && ascii; ++i)
+            ascii = uchar(utf8[i]) < 0x80;
+        utf8 += "\r\n";
     }
-    return cp1251::encode(text);
+    // Codes are ASCII, the same bytes in either encoding.
+    return ascii ? utf8 : cp1251::encode(QString::fromUtf8(utf8));
 }
 
 WriteResult saveCodeFile(const CodeTable& table, const QString& path, bool idOnly)
@@ -80,7 +85,7 @@ WriteResult saveTableXlsx(const CodeTable& table, const QString& path)
         worksheet_write_string(ws, 0, lxw_col_t(c), xlsxCellText(table.header(c)).toUtf8().constData(), head);
     }
     for (int r = 0; r < table.rowCount(); ++r) {
-        const QStringList& row = table.row(r);
+        const QStringList row = table.row(r);
         for (int c = 0; c < cols; ++c)
             worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
                                    xlsxCellText(row.value(c)).toUtf8().constData(), body);
@@ -125,7 +130,8 @@ SplitResult splitCodeFile(const QString& path, int size, const std::function<voi
     SplitResult result;
     for (int p = 0; p < parts; ++p) {
         QByteArray bytes;
-        for (qsizetype i = qsizetype(p) * size; i < std::min<qsizetype>(lines.size(), qsizetype(p + 1) * size); ++i) {
+        for (qsizetype i = qsizetype(p) * size;
+             i < std::min<qsizetype>(lines.size(), qsizetype(p + 1) * size); ++i) {
             bytes += lines[i];
             bytes += "\r\n";
         }
@@ -149,8 +155,19 @@ QByteArray tableAsText(const CodeTable& table)
     out += table.headers().join(QLatin1Char('\t')).toUtf8() + '\n';
     if (!table.isFilled() && table.rowCount() == 1)
         return out;
-    for (const QStringList& r : table.rows())
-        out += r.join(QLatin1Char('\t')).toUtf8() + '\n';
+    qsizetype size = out.size();
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < table.columnCount(); ++c)
+            size += table.byteLength(r, c) + 1;
+    out.reserve(size);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            if (c > 0)
+                out += '\t';
+            table.appendCellUtf8(out, r, c);
+        }
+        out += '\n';
+    }
     return out;
 }
 } // namespace codes

@@ -1,4 +1,6 @@
 #pragma once
+#include "codes/CodeTableRows.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -11,7 +13,8 @@ class CodeTable;
 
 // Code files into the code table. Each importer reads bytes or a path and returns what the
 // table should hold, or the program's message; the main window and the `import` verb apply
-// the result the same way (applyImport, then column fitting, then applyAfterFit).
+// the result the same way (applyImport, then column fitting, then applyAfterFit). Lines go
+// straight from the file's bytes into the rows' buffers, one at a time.
 namespace codes {
 
 // The kinds of the code-file dialog, in filter order.
@@ -59,7 +62,7 @@ struct ImportedTable
     QString kind = QStringLiteral("CZ");
     QStringList headers;
     QVector<int> widths;
-    QVector<QStringList> rows;
+    CodeRows rows; // column 0 left empty: the table numbers its rows
 
     int productGroup = -1;        // an account export switches the session's group (0..2)
     bool fit = true;              // the window fits the columns to their text
@@ -139,8 +142,10 @@ struct PdfFinish
 };
 PdfFinish finishPdfImport(CodeTable& table, const QString& pdfPath, bool idOnly);
 
-// Puts an import into the table: headers, widths, rows and kind at once.
+// Puts an import into the table: headers, widths, rows and kind at once. The second form hands
+// the rows over instead of sharing them.
 void applyImport(CodeTable& table, const ImportedTable& imported);
+void applyImport(CodeTable& table, ImportedTable&& imported);
 // Rules that come after the columns were fitted to their text.
 void applyAfterFit(CodeTable& table, const ImportedTable& imported);
 // Column widths from the text when no window measures them: a monospace estimate.

@@ -1,4 +1,6 @@
 #pragma once
+#include "codes/CodeTableRows.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -9,6 +11,8 @@
 // data row, column 0 the row number, column 1 the identification part, column 2 the key,
 // column 3 (when present) a status word. An empty table keeps one empty row. The header texts,
 // column widths (pixels, -1 for a hidden column) and the table kind travel with the cells.
+// Cells live as bytes in CodeRows; the row numbers are made when asked for until someone
+// writes one, so renumbering touches no row.
 class CodeTable : public QObject
 {
     Q_OBJECT
@@ -19,15 +23,21 @@ public:
 
     explicit CodeTable(QObject* parent = nullptr);
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_cells.rowCount(); }
     int columnCount() const { return int(m_headers.size()); }
-    bool isFilled() const { return !cell(0, Id).isEmpty(); }
+    bool isFilled() const { return columnCount() > Id && !m_cells.isEmptyCell(0, Id); }
 
     QString cell(int row, int col) const;
+    // Appends the cell as UTF-8 to `out`, without making a QString.
+    void appendCellUtf8(QByteArray& out, int row, int col) const;
+    // The cell's length in UTF-8 bytes, and in characters (UTF-16 units), without making it.
+    qsizetype byteLength(int row, int col) const;
+    qsizetype textLength(int row, int col) const;
     // Writing past the last column adds columns (with empty headers).
     void setCell(int row, int col, const QString& text);
-    const QStringList& row(int r) const { return m_rows[r]; }
-    const QVector<QStringList>& rows() const { return m_rows; }
+    // Copies: a row, or the whole grid, as text.
+    QStringList row(int r) const;
+    QVector<QStringList> rows() const;
 
     const QStringList& headers() const { return m_headers; }
     QString header(int col) const { return m_headers.value(col); }
@@ -42,6 +52,7 @@ public:
     // Replaces the whole grid at once (imports, rebuilds). Rows are padded to the header count;
     // an empty row list leaves one empty row. Column 0 is renumbered.
     void reset(QStringList headers, QVector<int> widths, QVector<QStringList> rows);
+    void reset(QStringList headers, QVector<int> widths, CodeRows rows);
     void setRows(QVector<QStringList> rows);
     void appendRow(QStringList cells); // fills an empty table's first row instead of adding
     void setColumnCount(int count);
@@ -84,13 +95,20 @@ signals:
     void headersChanged();
 
 private:
-    void padRow(QStringList& r) const;
-    void orderForColumn(int col);
+    struct SortKeys;
+    std::vector<qsizetype> orderForColumn(int col, const SortKeys& keys) const;
+    bool wholeRowGreater(qsizetype a, qsizetype b) const;
+    QByteArray wholeRowText(qsizetype r) const;
+    void numberText(qsizetype r, QByteArray& out) const;
+    void writeNumbers(); // stores the made numbers so that one of them can change
+    void widen(int count);
     void beginReset() { emit aboutToReset(); }
     void endReset() { emit resetDone(); }
 
     QStringList m_headers;
     QVector<int> m_widths;
-    QVector<QStringList> m_rows;
+    CodeRows m_cells;
+    bool m_numbered = true;     // column 0 is the row's position + 1, nothing stored
+    bool m_blankNumber = false; // ... except that the lone empty row has no number
     QString m_kind = QStringLiteral("CZ");
 };

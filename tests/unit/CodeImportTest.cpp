@@ -337,3 +337,47 @@ TEST(CodeImport, CsvRecordsAndUtf8Check)
           QByteArray("\xF4\x90\x80\x80"), QByteArray("abc\xD0"), QByteArray("\xE8 code")})
         EXPECT_FALSE(codes::isUtf8(bad)) << bad.toHex().toStdString();
 }
+
+TEST(CodeImport, PlainFileLinesFollowTheSplitRules)
+{
+    // Lines read from a file's bytes give what the split rules give for the line's text, in
+    // either encoding and with any line end.
+    const QStringList lines = {
+        "0104600000000017215abcdef\\u001d93ab12",
+        "  0104600000000017215abcdef\\u001D8005123456\\u001d93ab12 \t",
+        "(01)04600000000017(21)5abcdef" + GS + "93ab12",
+        "(01)04600000000017(21)5abcdefghijk",
+        "0104600000000017215abcdef",                             // 25, a unit code
+        "xx04600000000017215abcdef",                             // 25, split at 21
+        "abc7707083893defghijklmn",                              // 24: not split
+        "abcd7707083893defghijklmn",                             // 25 with the participant's INN
+        "0460000000001752xYz9%1AbCd",                            // 26: not split
+        "04600000000017aBcDeFgHiJkLmNo",                         // 29
+        "0104600000000017215abcdefgh1234567",                    // 31 after the 25
+        "0104600000000017215abcdef12345678",                     // 32
+        "0104600000000017215abcdef" + QString("9").repeated(18), // 43
+        "0104600000000017215abcdef" + QString("9").repeated(29), // 54
+        "\\u001d\\u001d" + QString("7").repeated(20),
+        QStringLiteral("0104600000000017215абвгд") + GS + "93ab12",
+        QStringLiteral("Код (01)04600000000017(21)5abcdef"),
+    };
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        for (bool utf8 : {true, false}) {
+            QString text;
+            for (const QString& l : lines)
+                text += l + QLatin1String(end);
+            const QByteArray bytes = utf8 ? text.toUtf8() : cp1251::encode(text);
+            const codes::ImportedTable t = importBytes(bytes, codes::CodeFileFilter::Account);
+            ASSERT_TRUE(t.ok);
+            Pairs expected;
+            for (const QString& l : lines) {
+                if (l.trimmed().size() <= 12)
+                    continue;
+                const codes::SplitCode c =
+                    codes::splitFileCode(codes::replaceGsSubstitutes(l), kInn, codes::SplitSource::File);
+                expected << qMakePair(c.id, c.key);
+            }
+            EXPECT_EQ(idKey(t), expected) << end << utf8;
+        }
+    }
+}

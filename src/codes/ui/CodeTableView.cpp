@@ -9,7 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-CodeTableModel::CodeTableModel(CodeTable& table, QObject* parent) : QAbstractTableModel(parent), m_table(table)
+CodeTableModel::CodeTableModel(CodeTable& table, QObject* parent)
+    : QAbstractTableModel(parent), m_table(table)
 {
     connect(&table, &CodeTable::aboutToReset, this, [this] { beginResetModel(); });
     connect(&table, &CodeTable::resetDone, this, [this] {
@@ -177,7 +178,8 @@ CodeTableView::CodeTableView(CodeTable& table, QWidget* parent) : QWidget(parent
         if (m_header->columnWidth(col) != w)
             m_header->setColumnWidth(col, w);
     });
-    connect(m_header, &QTableView::clicked, this, [this](const QModelIndex& i) { emit headerClicked(i.column()); });
+    connect(m_header, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { emit headerClicked(i.column()); });
     connect(m_grid, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { emit cellDoubleClicked(i.row(), i.column()); });
     auto hookSelection = [this] {
@@ -224,10 +226,24 @@ int CodeTableView::textWidth(const QString& text) const
 
 void CodeTableView::fitColumns()
 {
+    // Measuring every cell of a million rows takes seconds; the rows a user sees first (the first
+    // and the last screen) and each column's longest cell by bytes decide instead.
+    const int rows = m_table.rowCount();
+    const int rowHeight = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+    const int screen = std::max(64, m_grid->viewport()->height() / rowHeight + 1);
+    std::vector<int> sample;
+    for (int r = 0; r < std::min(screen, rows); ++r)
+        sample.push_back(r);
+    for (int r = std::max(screen, rows - screen); r < rows; ++r)
+        sample.push_back(r);
     const int gridLine = 1;
     for (int c = 0; c < m_table.columnCount(); ++c) {
-        int cellsW = 0;
-        for (int r = 0; r < m_table.rowCount(); ++r)
+        int longest = 0;
+        for (int r = 1; r < rows; ++r)
+            if (m_table.byteLength(r, c) > m_table.byteLength(longest, c))
+                longest = r;
+        int cellsW = textWidth(m_table.cell(longest, c));
+        for (int r : sample)
             cellsW = std::max(cellsW, textWidth(m_table.cell(r, c)));
         cellsW += gridLine + 10;
         const int headW = textWidth(m_table.header(c)) + gridLine + 10;

@@ -45,7 +45,8 @@ public:
     void selectRow(int row);
     // Widths from the table into both grids; hidden columns hidden in both.
     void applyWidths();
-    // Auto-sizes every column after an import; narrow columns are hidden.
+    // Auto-sizes every column after an import from a sample of its cells; narrow columns are
+    // hidden.
     void fitColumns();
     void setGridLines(bool on);
 

@@ -1,0 +1,43 @@
+// PDF label sheets: the DataMatrix symbols of each page.
+#include "codes/CodeImport.h"
+#include "codes/CodeRules.h"
+#include "codes/CodeTable.h"
+
+#include "codes/CodeFiles.h"
+#include "codes/PdfCodeReader.h"
+
+namespace codes {
+
+ImportedTable importPdf(const QString& path, const Progress& progress)
+{
+    const pdfcodes::ReadResult read = pdfcodes::readPdf(path, progress);
+    if (!read.opened)
+        return ImportedTable::failure(kMsgPdfUnreadable, true);
+    ImportedTable t;
+    t.ok = true;
+    t.fit = false;
+    t.headers = CodeTable::kDefaultHeaders + QStringList{QString()};
+    t.widths = {CodeTable::kDefaultWidths[0], CodeTable::kDefaultWidths[1], 790, -1};
+    t.rows.reserve(read.texts.size());
+    for (QString text : read.texts) {
+        if (text.startsWith(FNC1) || text.startsWith(QLatin1Char('e')))
+            text.remove(0, 1);
+        if (text.size() == 29)
+            t.rows << QStringList{QString(), text.left(21), text.mid(21), QString()};
+        else
+            t.rows << QStringList{QString(), text.left(25), text.mid(25), QString()};
+    }
+    return t;
+}
+
+PdfFinish finishPdfImport(CodeTable& table, const QString& pdfPath, bool idOnly)
+{
+    PdfFinish f;
+    const QString bad = table.checkTailSeparators();
+    if (!bad.isEmpty())
+        f.tailMessage = tailSeparatorMessage(bad);
+    f.csvWritten = saveCodeFile(table, pdfCsvPath(pdfPath), idOnly).ok;
+    return f;
+}
+
+} // namespace codes
