@@ -112,7 +112,7 @@ void importText(benchmark::State& state, const QString& path, int expected)
             state.SkipWithError("the file did not load");
             break;
         }
-        benchmark::DoNotOptimize(t.rows.constData());
+        benchmark::DoNotOptimize(t.rows.size());
     }
     state.counters["items"] = expected;
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Reference for bench/run-import.sh: the same reading and splitting in plain Python.
+"""Reference for the import benchmarks: the same reading and splitting in plain Python.
 
-plain FILE INN   - lines longer than 12 characters, brackets removed, split into id and key
+plain FILE INN   - lines longer than 12 characters, brackets removed, split into id and key;
+                   prints the row count
+table FILE INN   - the same, printing the table exactly as `tarvenkol import` prints it
 account FILE     - account export: CSV records, price, dates and status words
 """
 import csv
 import sys
 
 GS = '\x1d'
+# What the program counts as blanks around a line: ASCII white space only (str.strip() would
+# also take GS and the other separators).
+BLANKS = ' \t\n\r\x0b\x0c'
 STATUS = {'EMITTED': 'ВЫПУЩЕН', 'APPLIED': 'НАНЕСЕН', 'INTRODUCED': 'В ОБОРОТЕ',
           'RETIRED': 'ВЫБЫЛ', 'WRITTEN_OFF': 'СПИСАН'}
 PACK = {'UNIT': 'Единица товара (пачка) (', 'LEVEL1': 'Упаковка 1-го уровня (блок) (',
@@ -15,18 +20,41 @@ PACK = {'UNIT': 'Единица товара (пачка) (', 'LEVEL1': 'Упа�
 EMISSION = {'LOCAL': 'Производство РФ ('}
 
 
-def kept_lines(path, encoding):
+def byte_lines(data):
+    """Lines ended by CR, LF or CR LF, and nothing else (bytes.splitlines would do, str's not)."""
+    start, n = 0, len(data)
+    i = 0
+    while i < n:
+        c = data[i]
+        if c == 13 or c == 10:
+            yield data[start:i]
+            if c == 13 and i + 1 < n and data[i + 1] == 10:
+                i += 1
+            start = i + 1
+        i += 1
+    if start < n:
+        yield data[start:]
+
+
+def kept_lines(path, encoding=None):
     with open(path, 'rb') as f:
         data = f.read()
     if data.startswith(b'\xef\xbb\xbf'):
         data = data[3:]
-    for line in data.decode(encoding, errors='replace').splitlines():
-        line = line.strip()
+    if encoding is None:
+        try:
+            data.decode('utf-8')
+            encoding = 'utf-8'
+        except UnicodeDecodeError:
+            encoding = 'cp1251'
+    for raw in byte_lines(data):
+        line = raw.decode(encoding, errors='replace').strip(BLANKS)
         if len(line) > 12:
             yield line
 
 
 def split(line, inn):
+    line = line.replace('\\u001d', GS).replace('\\u001D', GS).strip(BLANKS)
     if len(line) >= 22 and line[0] == '(' and line[3] == ')' and line[18] == '(' and line[21] == ')':
         line = line[1:3] + line[4:18] + line[19:21] + line[22:]
     g = line.find(GS)
@@ -51,11 +79,18 @@ def dmy(v):
 def main():
     mode, path = sys.argv[1], sys.argv[2]
     rows = []
-    if mode == 'plain':
+    if mode in ('plain', 'table'):
         inn = sys.argv[3] if len(sys.argv) > 3 else ''
-        for i, line in enumerate(kept_lines(path, 'cp1251')):
+        for i, line in enumerate(kept_lines(path)):
+            if line.count('\t') and mode == 'table':
+                sys.exit('tab-separated files are not plain lists')
             ident, key = split(line, inn)
-            rows.append([str(i + 1), ident, key])
+            rows.append((str(i + 1), ident, key))
+        if mode == 'table':
+            out = ['kind\tCZ\n№\tКИ (код идентификации)\tКлюч\n']
+            out += ['\t'.join(r) + '\n' for r in rows]
+            sys.stdout.buffer.write(''.join(out).encode('utf-8'))
+            return
     else:
         lines = list(kept_lines(path, 'utf-8'))[2:]
         for i, rec in enumerate(csv.reader(lines)):
