@@ -4,6 +4,7 @@
 #include "app/ui/StartupFile.h"
 #include "core/Clock.h"
 #include "core/Russian.h"
+#include "core/WriteFailures.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,7 +70,12 @@ int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
     }
     QApplication app(argc, argv);
     ctx.stream = [](QByteArrayView bytes) { fwrite(bytes.data(), 1, size_t(bytes.size()), stdout); };
-    const int rc = runVerb(verb, ctx);
+    int rc = runVerb(verb, ctx);
+    // A verb that did its work but could not save a setting or a token has still failed.
+    const QStringList unsaved = writeFailures();
+    if (rc == 0 && !unsaved.isEmpty())
+        rc = ctx.fail(QStringLiteral("Не удалось сохранить настройки в файл ") +
+                      unsaved.join(QStringLiteral(", ")));
     fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
     fwrite(ctx.err.constData(), 1, size_t(ctx.err.size()), stderr);
     return rc;
@@ -78,6 +85,9 @@ int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write fails with an error we report, instead of the signal
+    // ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     QStringList args = argumentsOf(argc, argv);
     AppPaths paths(exeDir(argv[0]));
     QString error;

@@ -10,7 +10,8 @@ void registerControl(Stand& stand)
     auto& srv = stand.server();
 
     // POST {"path": "/dadata", "delayMs": 0, "status": 0, "body": "", "truncate": false,
-    //       "close": false, "times": 1}
+    //       "close": false, "trickle": 0, "hugeBytes": 0, "chunked": false,
+    //       "times": 1}
     srv.Post("/control/fault", [&stand](const httplib::Request& req, httplib::Response& res) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
         Fault f;
@@ -20,6 +21,9 @@ void registerControl(Stand& stand)
         f.body = o.value(QStringLiteral("body")).toString().toStdString();
         f.truncate = o.value(QStringLiteral("truncate")).toBool();
         f.close = o.value(QStringLiteral("close")).toBool();
+        f.trickle = o.value(QStringLiteral("trickle")).toInt();
+        f.hugeBytes = qint64(o.value(QStringLiteral("hugeBytes")).toDouble());
+        f.chunked = o.value(QStringLiteral("chunked")).toBool();
         f.times = o.value(QStringLiteral("times")).toInt(1);
         stand.addFault(f);
         replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});

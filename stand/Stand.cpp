@@ -118,6 +118,40 @@ bool Stand::applyFault(const httplib::Request& req, httplib::Response& res)
                                  });
         return true;
     }
+    if (f.trickle > 0) {
+        const std::string body = f.body.empty() ? std::string(200, 'x') : f.body;
+        const size_t step = size_t(f.trickle);
+        res.status = f.status ? f.status : 200;
+        res.set_content_provider(body.size(), "text/plain; charset=utf-8",
+                                 [body, step](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0)
+                                         std::this_thread::sleep_for(std::chrono::seconds(1));
+                                     return sink.write(body.data() + offset,
+                                                       std::min(step, body.size() - offset));
+                                 });
+        return true;
+    }
+    if (f.hugeBytes > 0) {
+        const size_t total = size_t(f.hugeBytes);
+        res.status = f.status ? f.status : 200;
+        static const std::string chunk(1 << 16, 'x');
+        if (!f.chunked) {
+            res.set_content_provider(
+                total, "text/plain; charset=utf-8", [total](size_t offset, size_t, httplib::DataSink& sink) {
+                    return sink.write(chunk.data(), std::min(chunk.size(), total - offset));
+                });
+            return true;
+        }
+        res.set_chunked_content_provider(
+            "text/plain; charset=utf-8", [total](size_t offset, httplib::DataSink& sink) {
+                if (offset >= total) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(chunk.data(), std::min(chunk.size(), total - offset));
+            });
+        return true;
+    }
     if (f.status) {
         res.status = f.status;
         res.set_content(f.body, "application/json; charset=utf-8");

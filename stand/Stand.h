@@ -23,9 +23,12 @@ struct Fault
     int delayMs = 0;
     int status = 0; // answer with this status and body instead of the service
     std::string body;
-    bool truncate = false; // promise a body and send half of it, then close
-    bool close = false;    // close the connection without an answer
-    int times = 1;         // how many requests it applies to; -1 for all
+    bool truncate = false;   // promise a body and send half of it, then close
+    bool close = false;      // close the connection without an answer
+    int trickle = 0;         // send the body (status, headers at once) this many bytes a second
+    long long hugeBytes = 0; // answer a body of this many bytes, made up as it is sent
+    bool chunked = false;    // the huge body comes in chunks, its length never announced
+    int times = 1;           // how many requests it applies to; -1 for all
 };
 
 class Stand

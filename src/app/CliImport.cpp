@@ -9,9 +9,18 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 enum class Kind { CodeFiles, Xlsx, Pdf, Tsd };
+
+void printPageProgress(int done, int total)
+{
+    fprintf(stderr, "\rСтраница %d из %d", done, total);
+    fflush(stderr);
+}
 
 } // namespace
 
@@ -90,7 +99,13 @@ int runImport(CliContext& ctx)
         const QString notice = codes::pdfPatienceMessage(QFileInfo(files.first()).size());
         if (!notice.isEmpty())
             ctx.err += notice.toUtf8() + '\n';
-        imported = codes::importPdf(files.first());
+        // A long read shows how far it is on a terminal; stdout carries nothing but the table.
+        const bool terminal = isatty(STDERR_FILENO);
+        imported =
+            codes::importPdf(files.first(), terminal ? codes::Progress(printPageProgress) : codes::Progress(),
+                             codes::maxPdfPages(IniFile(ctx.paths.iniFile())));
+        if (terminal)
+            fputs("\n", stderr);
         break;
     }
     case Kind::Tsd:

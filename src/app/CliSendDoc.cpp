@@ -40,6 +40,13 @@ int runSendDoc(CliContext& ctx)
     flush();
 
     const gismt::CreatedDocument result = gismt::CreateDocTrueApi(session, body, type);
+    if (result.outcome == gismt::CreatedDocument::Outcome::MayBeCreated) {
+        // Not a plain failure: a script that sends again on failure would make a second document.
+        for (const auto& entry : shown)
+            ctx.err += entry.second.toUtf8() + '\n';
+        shown.clear();
+        return 2;
+    }
     flush();
     return result.created() && result.docStatus == QLatin1String("CHECKED_OK") ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "codes/CodeImportParts.h"
 #include "codes/CodeTable.h"
 #include "core/Cp1251.h"
+#include "core/IniFile.h"
 
 #include <QFile>
 

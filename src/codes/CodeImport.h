@@ -10,6 +10,7 @@
 #include <functional>
 
 class CodeTable;
+class IniFile;
 
 // Code files into the code table. Each importer reads bytes or a path and returns what the
 // table should hold, or the program's message; the main window and the `import` verb apply
@@ -130,8 +131,15 @@ ImportedTable importTsdFile(const QString& path);
 // XLSX table: first sheet, first row as headers.
 ImportedTable importXlsxTable(const QString& path);
 
-// PDF label sheet. Pages are read one by one; progress(page, pages) after each.
-ImportedTable importPdf(const QString& path, const Progress& progress = {});
+// PDF label sheet. Pages are read one by one; progress(page, pages) after each, stop() before
+// each (true ends the import with kMsgPdfStopped). A file of more than maxPages pages is refused
+// before any page is read.
+inline constexpr int kDefaultMaxPdfPages = 2000; // MaxPdfPages in section Application
+int maxPdfPages(const IniFile& ini);
+QString pdfTooManyPagesMessage(int pages, int maxPages);
+extern const QString kMsgPdfStopped;
+ImportedTable importPdf(const QString& path, const Progress& progress = {},
+                        int maxPages = kDefaultMaxPdfPages, const std::function<bool()>& stop = {});
 QString pdfCsvPath(const QString& pdfPath); // the PDF's full name + ".csv"
 // After the PDF's codes are in the table: the tail separator check (rows marked "ERROR") and
 // the CSV beside the PDF.

@@ -5,14 +5,37 @@
 
 #include "codes/CodeFiles.h"
 #include "codes/PdfCodeReader.h"
+#include "core/IniFile.h"
 
 namespace codes {
 
-ImportedTable importPdf(const QString& path, const Progress& progress)
+const QString kMsgPdfStopped = QStringLiteral("Загрузка файла pdf прервана");
+
+int maxPdfPages(const IniFile& ini)
 {
-    const pdfcodes::ReadResult read = pdfcodes::readPdf(path, progress);
+    const int n =
+        ini.readInteger(QStringLiteral("Application"), QStringLiteral("MaxPdfPages"), kDefaultMaxPdfPages);
+    return n > 0 ? n : kDefaultMaxPdfPages;
+}
+
+QString pdfTooManyPagesMessage(int pages, int maxPages)
+{
+    return QStringLiteral("В файле pdf %1 страниц, больше допустимых %2 (MaxPdfPages в Tarvenkol.ini). "
+                          "Файл не загружен")
+        .arg(pages)
+        .arg(maxPages);
+}
+
+ImportedTable importPdf(const QString& path, const Progress& progress, int maxPages,
+                        const std::function<bool()>& stop)
+{
+    const pdfcodes::ReadResult read = pdfcodes::readPdf(path, progress, {maxPages, stop});
     if (!read.opened)
         return ImportedTable::failure(kMsgPdfUnreadable, true);
+    if (read.tooManyPages)
+        return ImportedTable::failure(pdfTooManyPagesMessage(read.pages, maxPages));
+    if (read.stopped)
+        return ImportedTable::failure(kMsgPdfStopped);
     ImportedTable t;
     t.ok = true;
     t.fit = false;

@@ -271,7 +271,8 @@ std::unique_ptr<Poppler::Document> openDocument(const DocumentLoader& load)
 
 // Pages are shared out between two workers, each with its own copy of the document (one
 // document must not render two pages at once); progress is reported on the calling thread.
-ReadResult readDocument(const DocumentLoader& load, const std::function<void(int, int)>& progress)
+ReadResult readDocument(const DocumentLoader& load, const std::function<void(int, int)>& progress,
+                        const ReadLimits& limits)
 {
     ReadResult result;
     std::unique_ptr<Poppler::Document> doc = openDocument(load);
@@ -279,7 +280,13 @@ ReadResult readDocument(const DocumentLoader& load, const std::function<void(int
         return result;
     result.opened = true;
     result.pages = doc->numPages();
+    // A small file may claim thousands of pages: refuse it before rendering any.
+    result.tooManyPages = limits.maxPages > 0 && result.pages > limits.maxPages;
+    if (result.tooManyPages)
+        return result;
     const int pages = result.pages;
+    // Only the calling thread asks stop(); the helper sees the answer through this flag.
+    std::atomic<bool> stopping{false};
     std::vector<QStringList> texts(size_t(std::max(pages, 0)));
     std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[size_t(std::max(pages, 1))]);
     for (int p = 0; p < pages; ++p)
@@ -295,6 +302,10 @@ ReadResult readDocument(const DocumentLoader& load, const std::function<void(int
     };
     auto work = [&](Poppler::Document& d, bool reporting) {
         for (int p = nextPage++; p < pages; p = nextPage++) {
+            if (reporting && limits.stop && limits.stop())
+                stopping = true;
+            if (stopping)
+                break;
             texts[size_t(p)] = readPdfPage(d, p);
             done[p].store(true, std::memory_order_release);
             if (reporting)
@@ -312,6 +323,7 @@ ReadResult readDocument(const DocumentLoader& load, const std::function<void(int
     if (helper.joinable())
         helper.join();
     report();
+    result.stopped = stopping;
     for (QStringList& t : texts)
         result.texts += std::move(t);
     return result;
@@ -378,16 +390,17 @@ PageRead readGrayPage(const QImage& gray, double dpi)
 
 } // namespace
 
-ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress)
+ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress, const ReadLimits& limits)
 {
     quietPoppler();
-    return readDocument([&path] { return Poppler::Document::load(path); }, progress);
+    return readDocument([&path] { return Poppler::Document::load(path); }, progress, limits);
 }
 
-ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress)
+ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress,
+                       const ReadLimits& limits)
 {
     quietPoppler();
-    return readDocument([&data] { return Poppler::Document::loadFromData(data); }, progress);
+    return readDocument([&data] { return Poppler::Document::loadFromData(data); }, progress, limits);
 }
 
 } // namespace pdfcodes

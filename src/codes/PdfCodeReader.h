@@ -21,11 +21,21 @@ struct ReadResult
     bool opened = false; // false: not a PDF, damaged or locked
     int pages = 0;
     QStringList texts;
+    bool tooManyPages = false; // more pages than the limit: none was read
+    bool stopped = false;      // stop() asked to end before the last page
+};
+
+struct ReadLimits
+{
+    int maxPages = 0;           // 0: any number
+    std::function<bool()> stop; // asked before each page
 };
 
 // progress(pagesDone, pages) after each page.
-ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress = {});
-ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress = {});
+ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress = {},
+                   const ReadLimits& limits = {});
+ReadResult readPdfData(const QByteArray& data, const std::function<void(int, int)>& progress = {},
+                       const ReadLimits& limits = {});
 
 // The symbols of one rendered page, in reading order.
 QStringList readPage(const QImage& page, double dpi = kDpi);

@@ -2,6 +2,8 @@
 
 #include "core/AtomicFile.h"
 #include "core/Cp1251.h"
+#include "core/FileLock.h"
+#include "core/WriteFailures.h"
 
 #include <QFile>
 
@@ -180,30 +182,48 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
+bool IniFile::update(const std::function<bool(QStringList&)>& change)
+{
+    // Another program (a second window, a verb) may be updating the file at the same time:
+    // read and write under one lock, or one of the two changes is lost.
+    const FileLock lock(m_path);
+    bool ok = lock.locked();
+    if (ok) {
+        QStringList lines = readLines();
+        if (!change(lines))
+            return true; // nothing to change
+        ok = writeLines(lines);
+    }
+    if (!ok)
+        noteWriteFailure(m_path);
+    return ok;
+}
+
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    QStringList lines = readLines();
-    const QString entry = key + QLatin1Char('=') + value;
-    const SectionRange r = findSection(lines, section);
-    if (r.header < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
-        return writeLines(lines);
-    }
-    QString k;
-    int lastKey = r.header;
-    for (int i = r.header + 1; i < r.end; ++i) {
-        if (!keyLine(lines[i], &k, nullptr))
-            continue;
-        if (sameName(k, key)) {
-            lines[i] = k + QLatin1Char('=') + value; // keep the spelling already in the file
-            return writeLines(lines);
+    return update([&](QStringList& lines) {
+        const QString entry = key + QLatin1Char('=') + value;
+        const SectionRange r = findSection(lines, section);
+        if (r.header < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QString();
+            lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+            return true;
         }
-        lastKey = i;
-    }
-    lines.insert(lastKey + 1, entry);
-    return writeLines(lines);
+        QString k;
+        int lastKey = r.header;
+        for (int i = r.header + 1; i < r.end; ++i) {
+            if (!keyLine(lines[i], &k, nullptr))
+                continue;
+            if (sameName(k, key)) {
+                lines[i] = k + QLatin1Char('=') + value; // keep the spelling already in the file
+                return true;
+            }
+            lastKey = i;
+        }
+        lines.insert(lastKey + 1, entry);
+        return true;
+    });
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -223,24 +243,26 @@ bool IniFile::writeDate(const QString& section, const QString& key, const QDate&
 
 bool IniFile::deleteKey(const QString& section, const QString& key)
 {
-    QStringList lines = readLines();
-    const SectionRange r = findSection(lines, section);
-    QString k;
-    for (int i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
-        if (keyLine(lines[i], &k, nullptr) && sameName(k, key)) {
-            lines.removeAt(i);
-            return writeLines(lines);
+    return update([&](QStringList& lines) {
+        const SectionRange r = findSection(lines, section);
+        QString k;
+        for (int i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
+            if (keyLine(lines[i], &k, nullptr) && sameName(k, key)) {
+                lines.removeAt(i);
+                return true;
+            }
         }
-    }
-    return true;
+        return false;
+    });
 }
 
 bool IniFile::eraseSection(const QString& section)
 {
-    QStringList lines = readLines();
-    const SectionRange r = findSection(lines, section);
-    if (r.header < 0)
+    return update([&](QStringList& lines) {
+        const SectionRange r = findSection(lines, section);
+        if (r.header < 0)
+            return false;
+        lines.remove(r.header, r.end - r.header);
         return true;
-    lines.remove(r.header, r.end - r.header);
-    return writeLines(lines);
+    });
 }

@@ -3,10 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The configuration file Tarvenkol.ini: Windows INI syntax in Windows-1251, section and key
 // names without regard to case, opened, read or written and closed at each call (nothing is
 // cached, so what one window writes the next reader sees at once). Writes go through a
-// temporary file and a rename; the file is readable by its owner only.
+// temporary file and a rename, each read-modify-write under an advisory lock on
+// the file's name + ".lock" (concurrent programs lose no key); the file is readable by its owner only.
 class IniFile
 {
 public:
@@ -40,6 +43,9 @@ public:
 private:
     QStringList readLines() const;
     bool writeLines(const QStringList& lines);
+    // Reads the lines, lets change edit them and writes them back when it returns true, all
+    // under the file's lock.
+    bool update(const std::function<bool(QStringList&)>& change);
     bool readRaw(const QString& section, const QString& key, QString* value) const;
 
     QString m_path;

@@ -239,6 +239,13 @@ ApiResult GetDocForIdTrueApi(GisSession& session, const QString& id, bool withBo
     return session.authorizedRequest(call);
 }
 
+QString mayBeCreatedText(const QString& typeName)
+{
+    return QStringLiteral("Ответ на создание документа ") + typeName +
+           QStringLiteral(" не получен. Документ мог быть создан: прежде чем отправлять его снова, "
+                          "найдите его в реестре документов ГИС МТ");
+}
+
 CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, const QString& type)
 {
     Dialogs& dialogs = session.dialogs();
@@ -266,10 +273,18 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
     const ApiResult created = session.authorizedRequest(call);
     result.status = created.status;
 
+    if (!created.answered() && created.requestSent && created.failure.isEmpty()) {
+        // Sending again could make a second document: point to where this one may be found.
+        result.outcome = CreatedDocument::Outcome::MayBeCreated;
+        cursor.restore();
+        dialogs.error(mayBeCreatedText(typeName));
+        return result;
+    }
     if (!created.answered()) {
         result.outcome = CreatedDocument::Outcome::NoAnswer;
         cursor.restore();
-        dialogs.error(QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет"));
+        dialogs.error(net::noAnswerText(
+            created, QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")));
         return result;
     }
     if (created.status != 201) {
@@ -296,7 +311,8 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
     const ApiResult info = GetDocForIdTrueApi(session, result.id, false);
     cursor.restore();
     if (!info.answered()) {
-        dialogs.error(QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет"));
+        dialogs.error(net::noAnswerText(
+            info, QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")));
         return result;
     }
     if (info.status != 200) {

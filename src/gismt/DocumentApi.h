@@ -37,10 +37,11 @@ ApiResult GetDocForIdTrueApi(GisSession& session, const QString& id, bool withBo
 struct CreatedDocument
 {
     enum class Outcome {
-        NotSigned, // the signature could not be made
-        NoAnswer,  // the creation request got no answer
-        Refused,   // GIS MT answered something else than 201
-        Created    // 201: id holds the new document
+        NotSigned,    // the signature could not be made
+        NoAnswer,     // the creation request never reached GIS MT
+        MayBeCreated, // it went out but its answer never came: the document may exist
+        Refused,      // GIS MT answered something else than 201
+        Created       // 201: id holds the new document
     };
     Outcome outcome = Outcome::NotSigned;
     int status = 0;    // of the creation request
@@ -48,6 +49,9 @@ struct CreatedDocument
     QString docStatus; // status after the follow-up question, empty when not asked or not read
     bool created() const { return outcome == Outcome::Created; }
 };
+
+// What to say when a creation request went out and its answer never came.
+QString mayBeCreatedText(const QString& typeName);
 
 // Signs the UTF-8 document body (detached), wraps it, posts it for the session's product
 // group and reports through the session's dialogs: the failure messages, and on creation the

@@ -114,7 +114,7 @@ bool pageResults(const ApiResult& answer, const QString& failurePrefix, const QS
                  RegistryPage* page, QJsonArray* results, QJsonObject* root)
 {
     if (!answer.answered()) {
-        page->messages << kNoAnswer;
+        page->messages << net::noAnswerText(answer, kNoAnswer);
         return false;
     }
     if (answer.status != 200) {
@@ -333,7 +333,7 @@ Balance readBalance(const ApiResult& answer)
 {
     Balance b;
     if (!answer.answered()) {
-        b.error = kNoAnswer;
+        b.error = net::noAnswerText(answer, kNoAnswer);
         return b;
     }
     if (answer.status != 200) {

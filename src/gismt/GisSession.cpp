@@ -249,7 +249,8 @@ GisSession::SignIn GisSession::GetTokenCRPT()
     m_proxyInn = CrptSettings(ini()).proxyInn().trimmed();
     const Challenge challenge = requestChallenge(endpoint::kAuthKey, kKeepAliveShort);
     if (!challenge.answer.answered()) {
-        m_dialogs.error(kNoServer);
+        m_lastError = challenge.answer.failure;
+        m_dialogs.error(net::noAnswerText(challenge.answer, kNoServer));
         return SignIn::NoAnswer;
     }
     ApiResult answer = challenge.answer;
@@ -261,7 +262,8 @@ GisSession::SignIn GisSession::GetTokenCRPT()
         }
         answer = exchangeSignature(endpoint::kSimpleSignIn, challenge, signature, m_proxyInn);
         if (!answer.answered()) {
-            m_dialogs.error(kNoServer);
+            m_lastError = answer.failure;
+            m_dialogs.error(net::noAnswerText(answer, kNoServer));
             return SignIn::NoAnswer;
         }
         const QString token = tokenOf(answer).trimmed();
@@ -461,7 +463,7 @@ bool GisSession::ensureToken(QString* error)
         return true;
     switch (r) {
     case SignIn::NoAnswer:
-        *error = kNoServer;
+        *error = m_lastError.isEmpty() ? kNoServer : m_lastError;
         break;
     case SignIn::SigningFailed:
         *error = m_lastError.isEmpty() ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")

@@ -1,6 +1,7 @@
 #include "net/CurlTransport.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -23,6 +24,8 @@ struct CurlGlobal
 struct Exchange
 {
     QByteArray body;
+    qint64 maxBody = 0;
+    bool tooLarge = false;
     QList<QByteArray> headerLines;
     const Transport* owner = nullptr;
     std::function<bool()> aborted;
@@ -31,7 +34,12 @@ struct Exchange
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Exchange*>(user)->body.append(data, qsizetype(size * count));
+    auto* ex = static_cast<Exchange*>(user);
+    if (ex->body.size() + qint64(size * count) > ex->maxBody) {
+        ex->tooLarge = true;
+        return 0; // curl stops reading
+    }
+    ex->body.append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -129,11 +137,15 @@ ApiResult CurlTransport::exchange(const ApiCall& call)
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &ex);
-    // Read time-out: give up when nothing arrives for that long.
+    // Give up when nothing arrives for the time-out, and in any case when the whole exchange
+    // has taken that long: a server trickling a byte now and then must not hold us for ever.
     const long timeout = qMax(1, options.readTimeoutSec);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, timeout);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+    ex.maxBody = qMax<qint64>(1, options.maxAnswerBytes);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(ex.maxBody));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -177,8 +189,25 @@ ApiResult CurlTransport::exchange(const ApiCall& call)
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(list, curl_slist_free_all);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
-    if (curl_easy_perform(h) != CURLE_OK)
-        return {};
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        ApiResult failed;
+        long sentBytes = 0;
+        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes);
+        failed.requestSent = sentBytes > 0;
+        char* effective = nullptr;
+        curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+        const QString host = QUrl(QString::fromUtf8(effective ? effective : url.constData())).host();
+        if (ex.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            failed.failure = QStringLiteral("Ответ сервера %1 больше %2 МБ, приём прерван")
+                                 .arg(host)
+                                 .arg(qMax<qint64>(1, ex.maxBody >> 20));
+        else if (code == CURLE_PEER_FAILED_VERIFICATION)
+            failed.failure =
+                QStringLiteral("Сертификат сервера %1 не признан доверенным, соединение не установлено")
+                    .arg(host);
+        return failed;
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status <= 0)

@@ -13,8 +13,9 @@ class CurlTransport final : public Transport
 public:
     struct Options
     {
-        int readTimeoutSec = 90;
-        QString extraCaFile; // PEM; empty for the system store alone
+        int readTimeoutSec = 90;            // also the deadline of the whole exchange
+        QString extraCaFile;                // PEM; empty for the system store alone
+        qint64 maxAnswerBytes = 64LL << 20; // a longer answer is refused, not read on
     };
 
     explicit CurlTransport(Options options);

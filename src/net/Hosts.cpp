@@ -44,6 +44,8 @@ Hosts Hosts::read(const IniFile& ini)
     take("CAFile", h.caFile);
     const int t = ini.readInteger(kSection, QStringLiteral("TimeoutSec"), 90);
     h.timeoutSec = t > 0 ? t : 90;
+    const int m = ini.readInteger(kSection, QStringLiteral("MaxAnswerMiB"), 64);
+    h.maxAnswerMiB = m > 0 ? m : 64;
     return h;
 }
 

@@ -23,7 +23,8 @@ struct Hosts
     QString cadesSignPage; // CADES_SIGN_PAGE
     QString tspUrl;        // TSP_URL
     QString caFile;        // CAFile: an extra CA certificate file to trust
-    int timeoutSec = 90;   // TimeoutSec: read time-out of every request
+    int timeoutSec = 90;   // TimeoutSec: read time-out and deadline of every request
+    int maxAnswerMiB = 64; // MaxAnswerMiB: the longest answer read
 
     static Hosts defaults();
     static Hosts read(const IniFile& ini);

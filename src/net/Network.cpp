@@ -11,6 +11,7 @@ CurlTransport::Options optionsFrom(const AppPaths& paths)
     const Hosts h = Hosts::read(IniFile(paths.iniFile()));
     CurlTransport::Options o;
     o.readTimeoutSec = h.timeoutSec;
+    o.maxAnswerBytes = qint64(h.maxAnswerMiB) << 20;
     o.extraCaFile = h.caFile;
     return o;
 }

@@ -32,7 +32,8 @@ bool RequestLog::applies(LogWhen when) const
 void RequestLog::printlog(const QString& text, bool outgoing)
 {
     QFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Entries hold request data (documents, names): a new file is for its owner only.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
     f.write(cp1251::encode(logEntry(m_clock.now(), maskSecrets(text), outgoing)));
 }

@@ -1,6 +1,8 @@
 #include "net/SecretStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileLock.h"
+#include "core/WriteFailures.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,6 +14,8 @@
 #include <QStandardPaths>
 
 #include <qt6keychain/keychain.h>
+
+#include <functional>
 
 namespace net {
 
@@ -28,11 +32,39 @@ QJsonObject readObject(const QString& path)
 
 bool writeObject(const QString& path, const QJsonObject& o)
 {
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return writeFileAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Indented), true).ok;
+}
+
+// Makes the missing folders of the path owner-only; a folder that is already there keeps its
+// mode (it may be shared, such as /tmp with its sticky bit).
+bool makeFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (!makeFolder(info.absolutePath()) || !QDir().mkdir(folder))
+        return QFileInfo(folder).isDir(); // made by another program meanwhile
+    return QFile::setPermissions(folder,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Read-modify-write of the file under its lock, so that concurrent programs lose no secret.
+bool updateObject(const QString& path, const std::function<bool(QJsonObject&)>& change)
+{
+    bool ok = makeFolder(QFileInfo(path).absolutePath());
+    if (ok) {
+        const FileLock lock(path);
+        ok = lock.locked();
+        if (ok) {
+            QJsonObject o = readObject(path);
+            if (!change(o))
+                return true;
+            ok = writeObject(path, o);
+        }
+    }
+    if (!ok)
+        noteWriteFailure(path);
+    return ok;
 }
 } // namespace
 
@@ -56,18 +88,20 @@ QString FileSecretStore::read(const QString& key)
 
 bool FileSecretStore::write(const QString& key, const QString& value)
 {
-    QJsonObject o = readObject(m_path);
-    o.insert(key, value);
-    return writeObject(m_path, o);
+    return updateObject(m_path, [&](QJsonObject& o) {
+        o.insert(key, value);
+        return true;
+    });
 }
 
 bool FileSecretStore::remove(const QString& key)
 {
-    QJsonObject o = readObject(m_path);
-    if (!o.contains(key))
+    return updateObject(m_path, [&](QJsonObject& o) {
+        if (!o.contains(key))
+            return false;
+        o.remove(key);
         return true;
-    o.remove(key);
-    return writeObject(m_path, o);
+    });
 }
 
 KeychainSecretStore::KeychainSecretStore(std::unique_ptr<SecretStore> fallback)

@@ -19,7 +19,9 @@ public:
 
 inline const QString kDadataApiKey = QStringLiteral("DADATA_API_KEY");
 
-// A JSON file readable by its owner only, in a folder of its own (mode 0700).
+// A JSON file readable by its owner only; the folders it creates for it are owner-only too
+// (0700), a folder that already exists keeps its mode. Updates go under a lock on the file's
+// name + ".lock".
 class FileSecretStore final : public SecretStore
 {
 public:

@@ -38,9 +38,12 @@ ApiResult Transport::ApiRequest(const ApiCall& call)
         } catch (...) {
             result = {};
         }
-        if (result.status == 0)
-            result = {};
-        else if (logIt) {
+        if (result.status == 0) {
+            ApiResult failed;
+            failed.failure = result.failure;
+            failed.requestSent = result.requestSent;
+            result = failed;
+        } else if (logIt) {
             m_log->printlog(result.headers, false);
             m_log->printlog(result.body, false);
         }

@@ -47,10 +47,22 @@ struct ApiCall
 
 struct ApiResult
 {
-    int status = 0;  // 0: no answer (no connection, TLS failure, time-out, broken answer)
+    ApiResult() = default;
+    ApiResult(int status_, QString body_, QString headers_ = {}, QByteArray raw_ = {})
+        : status(status_), body(std::move(body_)), headers(std::move(headers_)), raw(std::move(raw_))
+    {
+    }
+
+    int status = 0; // 0: no answer (no connection, TLS failure, time-out, broken answer)
     QString body;    // decoded from UTF-8; empty when status is 0
     QString headers; // response header lines, each followed by CR LF
     QByteArray raw;  // the body as it came (archives and other binary answers)
+    // With status 0: why, when the caller's own "no answer" text would mislead (an untrusted
+    // server certificate, an answer over the size limit); empty otherwise.
+    QString failure;
+    // With status 0: the request had gone out before the exchange failed, so the server may
+    // have acted on it (a document created) without its answer reaching us.
+    bool requestSent = false;
     bool answered() const { return status != 0; }
     QByteArray bytes() const { return raw.isEmpty() ? body.toUtf8() : raw; }
 };
@@ -85,6 +97,13 @@ private:
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_inFlight{false};
 };
+
+// The text for a call that got no answer: the transport's reason when it has one, else the
+// caller's own text.
+inline QString noAnswerText(const ApiResult& r, const QString& callerText)
+{
+    return r.failure.isEmpty() ? callerText : r.failure;
+}
 
 // The request entry text of the log for a call.
 QString requestLogText(const ApiCall& call);

@@ -71,8 +71,8 @@ QDateTime asn1Time(const ASN1_TIME* t)
     struct tm tm = {};
     if (!t || !ASN1_TIME_to_tm(t, &tm))
         return {};
-    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
-                     Qt::UTC);
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
 }
 
 QString thumbprintOf(X509* x)
@@ -238,7 +238,8 @@ X509Ptr pkcs12PublicCertificate(PKCS12* p12)
         STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(p7);
         for (int j = 0; bags && j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
             const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, j);
-            if (PKCS12_SAFEBAG_get_nid(bag) != NID_certBag || PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate)
+            if (PKCS12_SAFEBAG_get_nid(bag) != NID_certBag ||
+                PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate)
                 continue;
             X509Ptr x(PKCS12_SAFEBAG_get1_cert(bag));
             if (!x)
@@ -270,7 +271,8 @@ bool openPkcs12(PKCS12* p12, Dialogs* dialogs, const QString& fileName, Pkcs12Co
                 bool* cancelled)
 {
     QByteArray pw;
-    bool found = !PKCS12_mac_present(p12) || PKCS12_verify_mac(p12, nullptr, 0) || PKCS12_verify_mac(p12, "", 0);
+    bool found =
+        !PKCS12_mac_present(p12) || PKCS12_verify_mac(p12, nullptr, 0) || PKCS12_verify_mac(p12, "", 0);
     for (int attempt = 0; !found && attempt < kPasswordAttempts; ++attempt) {
         if (!askPassword(dialogs, fileName, attempt > 0, &pw)) {
             if (cancelled)
@@ -374,7 +376,8 @@ FileKind kindOf(const QFileInfo& fi)
 
 } // namespace
 
-CertificateStore::CertificateStore(QString folder, Dialogs& dialogs) : m_folder(std::move(folder)), m_dialogs(dialogs)
+CertificateStore::CertificateStore(QString folder, Dialogs& dialogs)
+    : m_folder(std::move(folder)), m_dialogs(dialogs)
 {
     Signer::loadGostEngine();
 }
@@ -411,7 +414,8 @@ QString CertificateStore::statusText() const
     return {};
 }
 
-QList<StoredCertificate> CertificateStore::readFile(const QString& path, const QString& fileName, bool* deferred)
+QList<StoredCertificate> CertificateStore::readFile(const QString& path, const QString& fileName,
+                                                    bool* deferred, QString* unopened)
 {
     QList<StoredCertificate> out;
     const QFileInfo fi(path);
@@ -429,10 +433,13 @@ QList<StoredCertificate> CertificateStore::readFile(const QString& path, const Q
         }
         Pkcs12Content content;
         bool cancelled = false;
-        if (openPkcs12(p12.get(), m_mayAsk ? &m_dialogs : nullptr, fileName, &content, nullptr, &cancelled))
+        QString error;
+        if (openPkcs12(p12.get(), m_mayAsk ? &m_dialogs : nullptr, fileName, &content, &error, &cancelled))
             out.append(describe(content.cert.get(), StoredCertificate::Container::Pkcs12, path));
         else if (cancelled && !m_mayAsk)
             *deferred = true; // ask when asking is allowed again
+        else if (!cancelled)
+            *unopened = error; // so that a wrong password is not reported as a missing certificate
         break;
     }
     case FileKind::Pem: {
@@ -465,6 +472,7 @@ QList<StoredCertificate> CertificateStore::certificates()
     if (!dir.exists())
         return out;
     QSet<QString> seen;
+    m_unopened.clear();
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
         if (kindOf(fi) == FileKind::Other)
             continue;
@@ -474,10 +482,13 @@ QList<StoredCertificate> CertificateStore::certificates()
             cached.size = fi.size();
             cached.modified = fi.lastModified();
             bool deferred = false;
-            cached.certificates = readFile(path, fi.fileName(), &deferred);
+            cached.unopened.clear();
+            cached.certificates = readFile(path, fi.fileName(), &deferred, &cached.unopened);
             if (deferred)
                 cached.size = -1;
         }
+        if (!cached.unopened.isEmpty())
+            m_unopened << cached.unopened;
         for (const StoredCertificate& c : cached.certificates)
             if (!c.thumbprint.isEmpty() && !seen.contains(c.thumbprint)) {
                 seen.insert(c.thumbprint);
@@ -546,19 +557,21 @@ SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bo
             else
                 pool.prepend(certDer(x.get()));
         }
-        const QByteArray keyBytes = c.container == StoredCertificate::Container::Pem ? bytes : readSmallFile(c.keyFile);
-        key = readPrivateKey(keyBytes, asker, c.container == StoredCertificate::Container::Pem
-                                                      ? fileName
-                                                      : QFileInfo(c.keyFile).fileName(),
-                             error, cancelled);
+        const QByteArray keyBytes =
+            c.container == StoredCertificate::Container::Pem ? bytes : readSmallFile(c.keyFile);
+        key = readPrivateKey(
+            keyBytes, asker,
+            c.container == StoredCertificate::Container::Pem ? fileName : QFileInfo(c.keyFile).fileName(),
+            error, cancelled);
         if (!key)
             return {};
         break;
     }
     }
     if (!cert || thumbprintOf(cert.get()) != c.thumbprint)
-        return failWith(QStringLiteral("Сертификат в файле «%1» изменился. Откройте список сертификатов заново")
-                            .arg(fileName));
+        return failWith(
+            QStringLiteral("Сертификат в файле «%1» изменился. Откройте список сертификатов заново")
+                .arg(fileName));
     if (!X509_check_private_key(cert.get(), key.get())) {
         ERR_clear_error();
         return failWith(QStringLiteral("Закрытый ключ в «%1» не соответствует сертификату").arg(fileName));
@@ -587,7 +600,8 @@ bool CertificateStore::addPkcs12(const QString& path, QString* error, QString* t
     Pkcs12Content content;
     if (!openPkcs12(p12.get(), &m_dialogs, fileName, &content, error, cancelled))
         return false;
-    const StoredCertificate described = describe(content.cert.get(), StoredCertificate::Container::Pkcs12, {});
+    const StoredCertificate described =
+        describe(content.cert.get(), StoredCertificate::Container::Pkcs12, {});
     content.key.reset(); // the key was only needed to prove the password and the pair
     if (thumbprint)
         *thumbprint = described.thumbprint;
@@ -597,12 +611,14 @@ bool CertificateStore::addPkcs12(const QString& path, QString* error, QString* t
             return true; // already there
 
     if (!QDir().mkpath(m_folder))
-        return failWith(QStringLiteral("Не удалось создать папку сертификатов ") + QDir::toNativeSeparators(m_folder));
+        return failWith(QStringLiteral("Не удалось создать папку сертификатов ") +
+                        QDir::toNativeSeparators(m_folder));
     const QDir dir(m_folder);
     // The source's own name, made unique in the folder; the extension is kept as it is.
     QString target = dir.filePath(fileName);
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = dir.filePath(QStringLiteral("%1 (%2).%3").arg(src.completeBaseName()).arg(n).arg(src.suffix()));
+        target =
+            dir.filePath(QStringLiteral("%1 (%2).%3").arg(src.completeBaseName()).arg(n).arg(src.suffix()));
     const WriteResult written = writeFileAtomically(target, bytes, true);
     if (!written.ok)
         return failWith(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(target));

@@ -15,11 +15,11 @@ struct StoredCertificate
 {
     enum class Container { Pkcs12, Pem, Pair };
     Container container = Container::Pkcs12;
-    QString file;       // the container; for a pair the certificate file
-    QString keyFile;    // for a pair: NAME.key
-    QByteArray der;     // the certificate
-    QString subject;    // as the Windows store renders it
-    QString thumbprint; // SHA-1 of the certificate, upper-case hex
+    QString file;        // the container; for a pair the certificate file
+    QString keyFile;     // for a pair: NAME.key
+    QByteArray der;      // the certificate
+    QString subject;     // as the Windows store renders it
+    QString thumbprint;  // SHA-1 of the certificate, upper-case hex
     QDateTime notBefore; // UTC
     QDateTime notAfter;  // UTC
 };
@@ -49,10 +49,13 @@ public:
     // A PKCS#12 container whose certificates are encrypted asks for its password once per
     // change of the file; a refused prompt leaves that container out.
     QList<StoredCertificate> certificates();
+    // Why containers were left out of the last listing (a wrong password), one text each.
+    QStringList unopened() const { return m_unopened; }
 
     // The private key and chain of a listed certificate, asking for a password when the key is
     // protected. Null with *error (Russian) when it cannot be opened or the user cancelled.
-    SigningKey open(const StoredCertificate& certificate, QString* error = nullptr, bool* cancelled = nullptr);
+    SigningKey open(const StoredCertificate& certificate, QString* error = nullptr,
+                    bool* cancelled = nullptr);
 
     // Whether passwords may be asked now. When not, protected keys and containers stay closed
     // (open() reports *cancelled) and no prompt appears; listing asks for them later.
@@ -70,12 +73,15 @@ private:
         qint64 size = -1;
         QDateTime modified;
         QList<StoredCertificate> certificates;
+        QString unopened; // why the file gave no certificate, when a password was wrong
     };
-    QList<StoredCertificate> readFile(const QString& path, const QString& fileName, bool* deferred);
+    QList<StoredCertificate> readFile(const QString& path, const QString& fileName, bool* deferred,
+                                      QString* unopened);
     QList<QByteArray> chainPool() const; // DER of keyless certificates in the folder
 
     QString m_folder;
     Dialogs& m_dialogs;
     QHash<QString, Cached> m_cache;
     bool m_mayAsk = true;
+    QStringList m_unopened;
 };

@@ -3,16 +3,18 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "platform/Dialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
-#include "platform/Dialogs.h"
 
 namespace {
-const QString kNotFound = QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
+const QString kNotFound =
+    QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
 const QString kNotFoundX = QStringLiteral("Не найден сертификат сохраненный в настройках");
 } // namespace
 
-SignatureService::SignatureService(CertificateStore& store, Dialogs& dialogs, const Clock& clock, QString iniPath)
+SignatureService::SignatureService(CertificateStore& store, Dialogs& dialogs, const Clock& clock,
+                                   QString iniPath)
     : m_store(store), m_dialogs(dialogs), m_clock(clock), m_iniPath(std::move(iniPath))
 {
 }
@@ -73,8 +75,10 @@ QString SignatureService::signWith(const QString& thumbprint, const QByteArray& 
         if (sameThumbprint(all[i].thumbprint, thumbprint) && all[i].notAfter > now)
             found = i;
     if (found < 0) {
+        // A container that stayed closed for a wrong password is the likelier reason.
+        const QStringList unopened = m_store.unopened();
         m_outcome = Outcome::NotFound;
-        m_dialogs.error(notFound);
+        m_dialogs.error(unopened.isEmpty() ? notFound : unopened.first());
         return {};
     }
     bool cancelled = false;

@@ -2,11 +2,13 @@
 // the detached signature verifies over the decoded product_document, which is the UTF-8 body.
 // The send-doc verb takes the same road from the command line.
 #include "gismt/DocumentApi.h"
+#include "gismt/DocumentQueries.h"
 #include "signature/Signer.h"
 #include "support/GisStand.h"
 #include "support/GostTools.h"
 
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using testutil::readAll;
@@ -47,9 +49,9 @@ protected:
     Tool verify(const QString& sig, const QString& content)
     {
         return runWithOpensslConf("openssl",
-                       {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content", content,
-                        "-CAfile", caFile, "-purpose", "any"},
-                       conf);
+                                  {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content",
+                                   content, "-CAfile", caFile, "-purpose", "any"},
+                                  conf);
     }
 
     QTemporaryDir dir;
@@ -138,4 +140,49 @@ TEST_F(GostDocuments, SendDocSignsInAndPrintsTheMessages)
     EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(refused.err).contains(QStringLiteral("Ошибка создания документа")))
         << refused.err.toStdString();
+}
+
+TEST_F(GostDocuments, SendDocWithoutTheCreationAnswerSaysItMayExistAndExitsTwo)
+{
+    const QString program = dir.filePath("program");
+    stand.writeHosts(QDir(program).filePath("Tarvenkol.ini"), 2);
+    IniFile ini(QDir(program).filePath("Tarvenkol.ini"));
+    ini.writeString("Ovner", "INN", "7707083893");
+    ini.writeString("CRPT", "TG", "0");
+    ini.writeString("CRPT", "ThumbPrint", thumbprint);
+    stand.control("POST", "/control/participant", R"({"inn":"7707083893"})");
+    const QString file = dir.filePath("doc.json");
+    writeAll(file, QStringLiteral("{\"comment\":\"Вывод из оборота\"}").toUtf8());
+    // GIS MT creates the document, but its answer comes after the program gave up waiting.
+    const QString createPath = "/gismt/api/v3/true-api/lk/documents/create";
+    stand.fault(R"({"path": "/gismt/api/v3/true-api/lk/documents/create", "delayMs": 4000})");
+
+    qputenv("TARVENKOL_SECRETS", dir.filePath("secrets/secrets.json").toUtf8());
+    const auto sent = testutil::run({"send-doc", "--data-dir", program, "--type", "LK_RECEIPT", file});
+    qunsetenv("TARVENKOL_SECRETS");
+
+    EXPECT_EQ(sent.exitCode, 2) << sent.out.toStdString() << sent.err.toStdString();
+    EXPECT_TRUE(sent.out.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(sent.err).trimmed(),
+              gismt::mayBeCreatedText(QStringLiteral("Вывод из оборота")));
+
+    // The user looks it up in the registry instead of sending again: there is exactly one.
+    auto created = [&] {
+        for (const QJsonValue& v : stand.journal())
+            if (v.toObject().value("path").toString() == createPath)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 200 && !created(); ++i)
+        QThread::msleep(50);
+    stand.clearFaults();
+    testutil::GisSessionEnv env(stand, certs, thumbprint);
+    const net::ApiResult token = stand.control("POST", "/control/token", R"({"inn":"7707083893"})");
+    env.session->holdToken(QJsonDocument::fromJson(token.body.toUtf8()).object().value("token").toString(),
+                           false);
+    const QDate today = QDate::currentDate();
+    const gismt::RegistryPage page = gismt::readDocumentList(
+        gismt::requestDocumentList(*env.session, today.addDays(-1), today.addDays(1), 0), today.addDays(-1),
+        today.addDays(1));
+    EXPECT_EQ(page.rows.size(), 1) << page.messages.join('\n').toStdString();
 }

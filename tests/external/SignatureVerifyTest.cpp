@@ -175,8 +175,10 @@ TEST_P(GostVerbs, CertsListsAndSignSigns)
     EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("Не найден сертификат, сохраненный в настройках")));
     const auto wrong = testutil::run({"sign", "--data-dir", program, "--thumbprint", fields[1], dataFile}, {}, 60000,
                                      "a\nb\nc\n");
-    // A container that does not open is not in the list, so its certificate is not found.
+    // A container that does not open for a wrong password says so, not that the certificate is missing.
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(wrong.err).contains(QStringLiteral("Не найден сертификат"))) << wrong.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(wrong.err).contains(QStringLiteral("Неверный пароль контейнера «participant.pfx»")))
+        << wrong.err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(wrong.err).contains(QStringLiteral("Не найден сертификат")));
 }

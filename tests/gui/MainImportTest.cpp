@@ -1,6 +1,7 @@
 // The import commands of the main window, driven through its menu actions.
 #include "codes/Barcode.h"
 #include "codes/CodeFiles.h"
+#include "codes/CodeImport.h"
 #include "codes/CodeRules.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestUtil.h"
@@ -10,6 +11,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -193,4 +198,46 @@ TEST_F(MainImportTest, PdfFillsTableWritesCsvAndFlagsBadTails)
     EXPECT_EQ(w->loadedFile(), path);
     EXPECT_EQ(ini().readString("Application", "PathPDF"), dir.path());
     EXPECT_EQ(renewals, 1);
+}
+
+TEST_F(MainImportTest, LongPdfShowsProgressStopsOnRequestAndTooManyPagesAreRefused)
+{
+    const QString path = dir.filePath("long.pdf");
+    {
+        QPdfWriter pdf(path);
+        QPainter p(&pdf);
+        for (int i = 1; i < 60; ++i)
+            pdf.newPage();
+    }
+    // Over the page limit: refused before any page is read.
+    ini().writeInteger("Application", "MaxPdfPages", 59);
+    dialogs.queueOpen({path});
+    act("nImportPdf")->trigger();
+    EXPECT_EQ(dialogs.lastText(), codes::pdfTooManyPagesMessage(60, 59));
+    EXPECT_FALSE(w->table().isFilled());
+
+    // Within it: the bar moves and "ПРЕРВАТЬ" ends the read.
+    ini().writeInteger("Application", "MaxPdfPages", 2000);
+    auto* stop = find<QPushButton>("btnStopImport");
+    auto* bar = find<QProgressBar>("ProgressBar1");
+    EXPECT_EQ(stop->text(), QStringLiteral("ПРЕРВАТЬ"));
+    EXPECT_FALSE(stop->isVisible());
+    int barSeen = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (bar->isVisible() && bar->value() >= 1 && stop->isVisible() && !barSeen) {
+            barSeen = bar->value();
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    });
+    watch.start(10);
+    dialogs.queueOpen({path});
+    act("nImportPdf")->trigger();
+    watch.stop();
+    EXPECT_GE(barSeen, 1);
+    EXPECT_EQ(dialogs.lastText(), codes::kMsgPdfStopped);
+    EXPECT_FALSE(w->table().isFilled());
+    EXPECT_FALSE(QFile::exists(path + ".csv"));
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_FALSE(bar->isVisible());
 }

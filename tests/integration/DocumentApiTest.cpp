@@ -157,12 +157,10 @@ TEST_F(Documents, ServerFaultsEndInTheirMessages)
     };
     const QString create = kCreatePath;
     const QList<Case> cases = {
-        // curl averages the speed over a few seconds, so a posted body keeps a 1-second limit
-        // from striking at once.
-        {"creation times out", create, R"({"delayMs":8000})",
-         QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")},
-        {"creation cut off", create, R"({"close":true})",
-         QStringLiteral("Сервер Честного знака не доступен или отсутствует интернет")},
+        // The request went out and its answer never came: GIS MT may hold the document, and
+        // sending it again would make a second one.
+        {"creation times out", create, R"({"delayMs":8000})", mayBeCreatedText(QStringLiteral("Отгрузка"))},
+        {"creation cut off", create, R"({"close":true})", mayBeCreatedText(QStringLiteral("Отгрузка"))},
         {"creation 500 with error_message", create,
          R"({"status":500,"body":"{\"error_message\":\"Сбой хранилища\"}"})",
          QStringLiteral("Ошибка создания документа Отгрузка (500) Описание:  \r\nСбой хранилища")},

@@ -3,13 +3,14 @@
 
 #include "core/IniFile.h"
 #include "gismt/CompanyLookup.h"
+#include "gismt/Suggestions.h"
 #include "net/CurlTransport.h"
 #include "net/SecretStore.h"
-#include "gismt/Suggestions.h"
 #include "net/XmlTree.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -141,4 +142,15 @@ TEST(Suggestions, CommandLineLookupPrintsTheNameAndKeepsTheKeyToItself)
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(unknown.err).contains(QStringLiteral("5001007329"))) << unknown.err.toStdString();
+
+    // On a disk where the settings cannot grow, the name found is not kept: that is a failure.
+    qputenv("TARVENKOL_SECRETS", secrets.toUtf8());
+    const QString ini = data.filePath("Tarvenkol.ini");
+    const auto full = testutil::run({"--data-dir", data.path(), "lookup-inn", "7720123457"}, {}, 60000, {},
+                                    QFileInfo(ini).size());
+    qunsetenv("TARVENKOL_SECRETS");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(full.err),
+              QStringLiteral("Не удалось сохранить настройки в файл ") + ini + "\n");
+    EXPECT_FALSE(IniFile(ini).hasKey("7720123457", "short_name"));
 }

@@ -80,7 +80,8 @@ TEST(Transport, SendsExactlyTheHeaderLinesOfEachCallKind)
         {makeCall("POST", rec.origin() + "/api/v3/true-api/cises/history?cis=01%2D1",
                   {"Accept:application/zip"}, {}, 120),
          "POST /api/v3/true-api/cises/history?cis=01%2D1 HTTP/1.1\r\n" + host +
-             "Content-Length: 0\r\nConnection: keep-alive\r\nKeep-Alive: 120\r\nAccept:application/zip\r\n\r\n"},
+             "Content-Length: 0\r\nConnection: keep-alive\r\nKeep-Alive: "
+             "120\r\nAccept:application/zip\r\n\r\n"},
     };
     for (const Case& c : cases) {
         rec.requests.clear();
@@ -138,6 +139,7 @@ TEST(Transport, EveryFailureIsStatusZeroWithNothingLoggedForTheAnswer)
         QByteArray fault;
         QString url;
         QString caFile;
+        QString failure = {}; // the transport's own reason, where the caller's text would mislead
     } cases[] = {
         {"refused connection",
          {},
@@ -146,7 +148,11 @@ TEST(Transport, EveryFailureIsStatusZeroWithNothingLoggedForTheAnswer)
         {"time-out", R"({"delayMs": 3000})", url, NetFixture::certs().caCert},
         {"closed connection", R"({"close": true})", url, NetFixture::certs().caCert},
         {"truncated body", R"({"truncate": true})", url, NetFixture::certs().caCert},
-        {"server certificate from another CA", {}, url, NetFixture::strangerCerts().caCert},
+        {"server certificate from another CA",
+         {},
+         url,
+         NetFixture::strangerCerts().caCert,
+         QStringLiteral("Сертификат сервера 127.0.0.1 не признан доверенным, соединение не установлено")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,9 +164,46 @@ TEST(Transport, EveryFailureIsStatusZeroWithNothingLoggedForTheAnswer)
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.body.isEmpty());
         EXPECT_TRUE(r.headers.isEmpty());
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(noAnswerText(r, QStringLiteral("нет ответа")),
+                  c.failure.isEmpty() ? "нет ответа" : c.failure);
         const QString log = t.logText();
         EXPECT_EQ(log.count(QStringLiteral(" --> ")), 1);
         EXPECT_EQ(log.count(QStringLiteral(" <-- ")), 0);
+    }
+    stand.clearFaults();
+}
+
+TEST(Transport, EveryExchangeEndsByItsDeadlineAndAnswersAreCapped)
+{
+    auto& stand = NetFixture::stand();
+    const QString url = stand.origin() + QStringLiteral("/vendor/files/VersionTarvenkol.txt");
+    const QString tooLarge = QStringLiteral("Ответ сервера 127.0.0.1 больше 2 МБ, приём прерван");
+    struct Case
+    {
+        const char* what;
+        QByteArray fault;
+        const char* method;
+        QString failure;
+    } cases[] = {
+        // Two bytes a second would take 30 s; the deadline is 2 s.
+        {"trickling answer", R"({"trickle": 2, "body": ")" + QByteArray(60, 'x') + R"("})", "GET", {}},
+        {"silence after a POST", R"({"delayMs": 3000})", "POST", {}},
+        {"silence after a GET", R"({"delayMs": 5000})", "GET", {}},
+        {"400 MB announced", R"({"hugeBytes": 400000000})", "GET", tooLarge},
+        {"400 MB in chunks", R"({"hugeBytes": 400000000, "chunked": true})", "GET", tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand.clearFaults();
+        stand.fault(c.fault);
+        CurlTransport t({2, NetFixture::certs().caCert, 2 << 20});
+        const ApiResult r =
+            t.ApiRequest(makeCall(c.method, url, {}, c.method == QByteArray("POST") ? "{}" : "", 300));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_TRUE(r.raw.isEmpty());
+        EXPECT_EQ(r.failure, c.failure);
     }
     stand.clearFaults();
 }

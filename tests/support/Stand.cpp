@@ -98,7 +98,8 @@ QString StandProcess::origin() const
 
 net::ApiResult StandProcess::control(const QString& method, const QString& path, const QByteArray& body)
 {
-    net::CurlTransport t({10, m_certs.caCert});
+    // Some control calls make large fixtures (thousands of codes): allow them a long deadline.
+    net::CurlTransport t({120, m_certs.caCert});
     net::ApiCall call;
     call.method = method;
     call.url = origin() + path;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <sys/resource.h>
+
 namespace testutil {
 
 QByteArray readAll(const QString& path)
@@ -22,9 +24,15 @@ QString fixture(const QString& name)
     return QStringLiteral(TARVENKOL_FIXTURES) + QLatin1Char('/') + name;
 }
 
-RunResult run(const QStringList& args, const QString& program, int timeoutMs, const QByteArray& input)
+RunResult run(const QStringList& args, const QString& program, int timeoutMs, const QByteArray& input,
+              qint64 fileSizeLimit)
 {
     QProcess p;
+    if (fileSizeLimit >= 0)
+        p.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
     p.start(program.isEmpty() ? QStringLiteral(TARVENKOL_EXE) : program, args);
     RunResult r;
     if (!p.waitForStarted(10000))
@@ -42,7 +50,7 @@ RunResult run(const QStringList& args, const QString& program, int timeoutMs, co
 QString python()
 {
     return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStringLiteral("python3");
+                                                             : QStringLiteral("python3");
 }
 
 bool haveProgram(const QString& name)

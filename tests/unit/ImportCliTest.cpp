@@ -1,7 +1,11 @@
 // `tarvenkol import`: the table as text on stdout, the program's message on stderr.
+#include "codes/CodeImport.h"
 #include "core/Cp1251.h"
+#include "core/IniFile.h"
 #include "support/TestUtil.h"
 
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +19,15 @@ QString fx(const char* name)
 struct ImportCli : ::testing::Test
 {
     QTemporaryDir dir;
+    QString blankPdf(int pages)
+    {
+        const QString path = dir.filePath(QStringLiteral("blank%1.pdf").arg(pages));
+        QPdfWriter pdf(path);
+        QPainter p(&pdf);
+        for (int i = 1; i < pages; ++i)
+            pdf.newPage();
+        return path;
+    }
     testutil::RunResult import(QStringList args)
     {
         return testutil::run(QStringList{"--data-dir", dir.path(), "import"} + args);
@@ -77,7 +90,9 @@ TEST_F(ImportCli, ErrorsGoToStderrWithStatusOne)
         {{"--pdf", fx("tsd.txt")}, "Ошибка! Не удалось открыть файл pdf"},
         {{"--tsd", fx("missing.txt")}, "Не удалось открыть файл выгрузки из ТСД"},
         {{fx("excel.csv"), "--requisites", fx("missing.csv")}, "Ошибка доступа к файлу"},
+        {{"--pdf", blankPdf(12)}, codes::pdfTooManyPagesMessage(12, 10)},
     };
+    IniFile(dir.filePath("Tarvenkol.ini")).writeInteger("Application", "MaxPdfPages", 10);
     for (const auto& c : cases) {
         const testutil::RunResult r = import(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();

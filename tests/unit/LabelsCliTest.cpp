@@ -28,6 +28,21 @@ TEST(LabelsCli, WritesAPdfRunOfTheCodeFile)
     const auto bad = testutil::run({"--data-dir", dir.path(), "labels", "--pdf", pdf, codesFile});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(QString::fromUtf8(bad.err).contains(QStringLiteral("ПЕЧАТЬ НЕ ВОЗМОЖНА!")));
+
+    // A file without codes says so, not that code 1 has errors.
+    ASSERT_TRUE(testutil::writeAll(codesFile, QByteArray()));
+    const auto empty = testutil::run({"--data-dir", dir.path(), "labels", "--pdf", pdf, codesFile});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(empty.err), QStringLiteral("В файле нет кодов маркировки\n"));
+
+    // Past a file-size limit the run reports the failed write instead of dying of the signal.
+    ASSERT_TRUE(testutil::writeAll(codesFile, (pack + QStringLiteral("\r\n")).toLatin1()));
+    const QString limited = dir.filePath(QStringLiteral("limited.pdf"));
+    const auto big =
+        testutil::run({"--data-dir", dir.path(), "labels", "--pdf", limited, codesFile}, {}, 60000, {}, 1000);
+    EXPECT_EQ(big.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(big.err), QStringLiteral("Не удалось записать файл ") + limited + "\n");
+    EXPECT_FALSE(QFile::exists(limited));
 }
 
 namespace {

@@ -8,10 +8,13 @@
 #include "net/Network.h"
 #include "net/SecretStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace net;
 
@@ -104,4 +107,29 @@ TEST(ScopedSecretStore, EachProgramFolderKeepsItsOwnSecrets)
     // The same folder in a later run finds its token again.
     net::Network again(AppPaths(dir.filePath("one")), clock, std::make_unique<FileSecretStore>(file));
     EXPECT_EQ(again.secrets->read(QStringLiteral("CRPT/TokenCRPT")), QStringLiteral("t1"));
+}
+
+TEST(FileSecretStore, OnlyTheFileAndFoldersItMadeBecomeOwnerOnly)
+{
+    QTemporaryDir dir;
+    // A shared folder named by $TARVENKOL_SECRETS keeps its mode, sticky bit included.
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(FileSecretStore(shared + QStringLiteral("/secrets.json")).write(kDadataApiKey, "k"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    ASSERT_EQ(::stat(QFile::encodeName(shared + QStringLiteral("/secrets.json")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Every folder the store had to make is owner-only.
+    const QString deep = dir.filePath(QStringLiteral("a/b/secrets.json"));
+    ASSERT_TRUE(FileSecretStore(deep).write(kDadataApiKey, "k"));
+    for (const char* folder : {"a", "a/b"}) {
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QLatin1String(folder))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
 }

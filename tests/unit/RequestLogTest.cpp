@@ -4,14 +4,16 @@
 #include "core/Cp1251.h"
 #include "core/IniFile.h"
 #include "gismt/CompanyLookup.h"
+#include "gismt/Suggestions.h"
 #include "net/Hosts.h"
 #include "net/ScriptedTransport.h"
-#include "gismt/Suggestions.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace gismt;
 
@@ -39,6 +41,12 @@ TEST(RequestLog, EntriesAreAppendedInWindows1251)
                        QStringLiteral("\r\n\r\n") + QStringLiteral("05.03.2026  09:08:04 <-- Ответ\r\n") +
                        QString(33, u'-') + QStringLiteral("\r\n\r\n"));
     EXPECT_EQ(f.bytes(), expected);
+    // The log holds request data: the file it made is its owner's alone.
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(f.log.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(RequestLog, RequestTextLayouts)

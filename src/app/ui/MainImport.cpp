@@ -5,15 +5,19 @@
 
 #include "codes/CodeImport.h"
 #include "core/ShellSettings.h"
+#include "net/Responsive.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
+#include <atomic>
 
 namespace {
 
@@ -130,10 +134,33 @@ void TMarkirovka::ImportPdf()
     const QString patience = codes::pdfPatienceMessage(QFileInfo(path).size());
     if (!patience.isEmpty())
         m_dialogs.info(patience);
+    // The pages are read on a worker thread: the window keeps painting the bar and takes the
+    // "ПРЕРВАТЬ" click, and nothing else, until the read ends.
     codes::ImportedTable t;
     {
         BusyCursor busy;
-        t = codes::importPdf(path, progressOf(*this));
+        std::atomic<int> done{0}, total{0};
+        std::atomic<bool> stop{false};
+        const int maxPages = codes::maxPdfPages(ini());
+        const QMetaObject::Connection stopper =
+            connect(btnStopImport, &QPushButton::clicked, this, [&stop] { stop = true; });
+        net::allowInputDuringWait(btnStopImport);
+        btnStopImport->show();
+        QTimer bar;
+        connect(&bar, &QTimer::timeout, this, [&] { setProgress(done, std::max(total.load(), 1)); });
+        bar.start(100);
+        net::runKeepingWindowAlive([&] {
+            t = codes::importPdf(
+                path,
+                [&](int d, int n) {
+                    done = d;
+                    total = n;
+                },
+                maxPages, [&stop] { return stop.load(); });
+        });
+        bar.stop();
+        disconnect(stopper);
+        btnStopImport->hide();
     }
     if (!showImport(*this, t, path))
         return;

@@ -40,8 +40,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -124,10 +124,13 @@ TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, 
     buildToolbar();
 
     // The other windows live as long as this one; they are shown and hidden, never rebuilt.
-    m_crpt = new TCrpt_Form(m_dialogs, m_table, m_paths.iniFile(), [this] {
-        setPrintRangeEnd(m_table.rowCount());
-        EnableButton();
-    }, this);
+    m_crpt = new TCrpt_Form(
+        m_dialogs, m_table, m_paths.iniFile(),
+        [this] {
+            setPrintRangeEnd(m_table.rowCount());
+            EnableButton();
+        },
+        this);
     m_crpt->setWindowFlag(Qt::Window);
     setUpPrinting();
 
@@ -234,13 +237,16 @@ void TMarkirovka::buildToolbar()
             connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStringLiteral("sbOpen"), QStringLiteral("Открыть файл с кодами маркировки"), &TMarkirovka::ImportCodeFiles);
+    add(QStringLiteral("sbOpen"), QStringLiteral("Открыть файл с кодами маркировки"),
+        &TMarkirovka::ImportCodeFiles);
     add(QStringLiteral("sbClear"), QStringLiteral("Очистить таблицу"), &TMarkirovka::Clear);
     add(QStringLiteral("sbDelete"), QStringLiteral("Удалить запись"), &TMarkirovka::DeleteRow);
-    add(QStringLiteral("sbDeleteRange"), QStringLiteral("Удалить диапазон записей"), &TMarkirovka::DeleteRange);
+    add(QStringLiteral("sbDeleteRange"), QStringLiteral("Удалить диапазон записей"),
+        &TMarkirovka::DeleteRange);
     add(QStringLiteral("sbScan"), QStringLiteral("Сканировать этикетки"), nullptr);
     add(QStringLiteral("btnCheck"), QStringLiteral("Проверить статус кодов"), nullptr);
-    QAction* gis = add(QStringLiteral("sbGisMt"), QStringLiteral("Прямая работа с ГИС МТ (Честный знак)"), nullptr);
+    QAction* gis =
+        add(QStringLiteral("sbGisMt"), QStringLiteral("Прямая работа с ГИС МТ (Честный знак)"), nullptr);
     connect(gis, &QAction::triggered, this, [this] {
         if (openGisWindow)
             openGisWindow();
@@ -304,7 +310,8 @@ QWidget* TMarkirovka::buildPrintTab()
     range->addStretch();
     form->addRow(QStringLiteral("Диапазон печати  с:"), range);
     auto* numbering = new QHBoxLayout;
-    numbering->addWidget(named(new QCheckBox(QStringLiteral("Нумеровать этикетки начиная с №")), QStringLiteral("cbNom")));
+    numbering->addWidget(
+        named(new QCheckBox(QStringLiteral("Нумеровать этикетки начиная с №")), QStringLiteral("cbNom")));
     edFirstNMB = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edFirstNMB")));
     numbering->addWidget(edFirstNMB);
     numbering->addStretch();
@@ -315,8 +322,10 @@ QWidget* TMarkirovka::buildPrintTab()
     cbView = named(new QCheckBox(QStringLiteral("Просмотр")), QStringLiteral("cbView"));
     cbView->setToolTip(QStringLiteral("Предварительный просмотр перед печатью"));
     right->addWidget(cbView);
-    right->addWidget(named(new QCheckBox(QStringLiteral("Дополнительные поля на этикетках")), QStringLiteral("cbOstatki")));
-    right->addWidget(named(new QCheckBox(QStringLiteral("Печатать логотип \"ЧЕСТНЫЙ ЗНАК\"")), QStringLiteral("cbCZ")));
+    right->addWidget(named(new QCheckBox(QStringLiteral("Дополнительные поля на этикетках")),
+                           QStringLiteral("cbOstatki")));
+    right->addWidget(
+        named(new QCheckBox(QStringLiteral("Печатать логотип \"ЧЕСТНЫЙ ЗНАК\"")), QStringLiteral("cbCZ")));
     auto* pEAN13 = named(new QWidget, QStringLiteral("pEAN13"));
     auto* eanLay = new QHBoxLayout(pEAN13);
     eanLay->setContentsMargins(0, 0, 0, 0);
@@ -358,7 +367,8 @@ void TMarkirovka::buildCentral()
     lay->addLayout(session);
     connect(INN_CZ, &QLineEdit::textChanged, this, [this] { innChanged(); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { innLeft(true); });
-    connect(cbMyPg, qOverload<int>(&QComboBox::activated), this, [this](int i) { applyProductGroup(i, true); });
+    connect(cbMyPg, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { applyProductGroup(i, true); });
 
     // Document tab pages.
     PageControl1 = named(new QTabWidget, QStringLiteral("PageControl1"));
@@ -366,13 +376,15 @@ void TMarkirovka::buildCentral()
 
     cbVvodVid = named(new QComboBox, QStringLiteral("cbVvodVid"));
     cbVvodVid->addItems({QStringLiteral("Производство РФ"), QStringLiteral("Контрактное производство РФ"),
-                         QStringLiteral("Получение от физических лиц"), QStringLiteral("Трансграничная торговля"),
-                         QStringLiteral("Импорт с ФТС"), QStringLiteral("Маркировка остатков")});
-    tsVvod = buildSimpleTab(QStringLiteral("tsVvod"),
-                            {new QLabel(QStringLiteral("Вид документа: ")), cbVvodVid,
-                             named(new QPushButton(QStringLiteral("Создать файл для ввода в оборот")),
-                                   QStringLiteral("btnVvodOborotXML")),
-                             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnGisSendVvod"))});
+                         QStringLiteral("Получение от физических лиц"),
+                         QStringLiteral("Трансграничная торговля"), QStringLiteral("Импорт с ФТС"),
+                         QStringLiteral("Маркировка остатков")});
+    tsVvod = buildSimpleTab(
+        QStringLiteral("tsVvod"),
+        {new QLabel(QStringLiteral("Вид документа: ")), cbVvodVid,
+         named(new QPushButton(QStringLiteral("Создать файл для ввода в оборот")),
+               QStringLiteral("btnVvodOborotXML")),
+         named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnGisSendVvod"))});
     PageControl1->addTab(tsVvod, QStringLiteral("Ввод в оборот"));
     PageControl1->setTabVisible(1, false);
 
@@ -388,20 +400,24 @@ void TMarkirovka::buildCentral()
     Edit2 = named(new QLineEdit, QStringLiteral("Edit2"));
     DocNamber = named(new QLineEdit, QStringLiteral("DocNamber"));
     DateDoc = named(new QDateTimeEdit, QStringLiteral("DateDoc"));
-    connect(INN_Resiv, &QLineEdit::textChanged, this, [this](const QString& t) { paintRequired(INN_Resiv, codes::checkInn(t)); });
-    connect(DocNamber, &QLineEdit::textChanged, this, [this](const QString& t) { paintRequired(DocNamber, !t.trimmed().isEmpty()); });
-    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsOtgruzka"),
-                                        {new QLabel(QStringLiteral("ИНН получателя:")), INN_Resiv, Edit2,
-                                         new QLabel(QStringLiteral("Документ №")), DocNamber, DateDoc,
-                                         named(new QCheckBox(QStringLiteral("Заполнять цены МРЦ")), QStringLiteral("cbMRZ")),
-                                         named(new QPushButton(QStringLiteral("Создать УПД для отгрузки")),
-                                               QStringLiteral("btnSheepGoodsXML"))}),
-                         QStringLiteral("Отгрузка"));
+    connect(INN_Resiv, &QLineEdit::textChanged, this,
+            [this](const QString& t) { paintRequired(INN_Resiv, codes::checkInn(t)); });
+    connect(DocNamber, &QLineEdit::textChanged, this,
+            [this](const QString& t) { paintRequired(DocNamber, !t.trimmed().isEmpty()); });
+    PageControl1->addTab(
+        buildSimpleTab(QStringLiteral("tsOtgruzka"),
+                       {new QLabel(QStringLiteral("ИНН получателя:")), INN_Resiv, Edit2,
+                        new QLabel(QStringLiteral("Документ №")), DocNamber, DateDoc,
+                        named(new QCheckBox(QStringLiteral("Заполнять цены МРЦ")), QStringLiteral("cbMRZ")),
+                        named(new QPushButton(QStringLiteral("Создать УПД для отгрузки")),
+                              QStringLiteral("btnSheepGoodsXML"))}),
+        QStringLiteral("Отгрузка"));
 
     cbPrichina = named(new QComboBox, QStringLiteral("cbPrichina"));
-    cbPrichina->addItems({QStringLiteral("Использование для собственных нужд"), QStringLiteral("Розничная реализация"),
-                          QStringLiteral("Конфискация"), QStringLiteral("Отзыв товаров с рынка"),
-                          QStringLiteral("Уничтожение"), QStringLiteral("Утилизация"), QStringLiteral("Утрата"),
+    cbPrichina->addItems({QStringLiteral("Использование для собственных нужд"),
+                          QStringLiteral("Розничная реализация"), QStringLiteral("Конфискация"),
+                          QStringLiteral("Отзыв товаров с рынка"), QStringLiteral("Уничтожение"),
+                          QStringLiteral("Утилизация"), QStringLiteral("Утрата"),
                           QStringLiteral("Продажа по государственному контракту"),
                           QStringLiteral("Продажа по сделке с государственной тайной"),
                           QStringLiteral("Трансграничная продажа в страны ЕАЭС")});
@@ -415,25 +431,28 @@ void TMarkirovka::buildCentral()
     DocVivod = named(new QLineEdit, QStringLiteral("DocVivod"));
     DateSpisan = named(new QDateTimeEdit, QStringLiteral("DateSpisan"));
     DateReceipt = named(new QDateTimeEdit, QStringLiteral("DateReceipt"));
-    connect(DocVivod, &QLineEdit::textChanged, this, [this](const QString& t) { paintRequired(DocVivod, !t.trimmed().isEmpty()); });
+    connect(DocVivod, &QLineEdit::textChanged, this,
+            [this](const QString& t) { paintRequired(DocVivod, !t.trimmed().isEmpty()); });
     auto exporterColour = [this] {
         paintRequired(edINNexp, edINNexp->text().size() == exporterInnLength(cbOKSM->currentIndex()));
     };
     connect(edINNexp, &QLineEdit::textChanged, this, exporterColour);
     connect(cbOKSM, qOverload<int>(&QComboBox::currentIndexChanged), this, exporterColour);
-    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsVivod"),
-                                        {new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
-                                         new QLabel(QStringLiteral("Вид документа:")), cbVidDoc, DateReceipt,
-                                         new QLabel(QStringLiteral("Документ №")), DocVivod,
-                                         new QLabel(QStringLiteral("от")), DateSpisan, cbOKSM, edINNexp,
-                                         new QLabel(QStringLiteral("Цена:")), edPriceVib,
-                                         named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVivod"))}),
-                         QStringLiteral("Вывод из оборота"));
+    PageControl1->addTab(
+        buildSimpleTab(
+            QStringLiteral("tsVivod"),
+            {new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
+             new QLabel(QStringLiteral("Вид документа:")), cbVidDoc, DateReceipt,
+             new QLabel(QStringLiteral("Документ №")), DocVivod, new QLabel(QStringLiteral("от")), DateSpisan,
+             cbOKSM, edINNexp, new QLabel(QStringLiteral("Цена:")), edPriceVib,
+             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVivod"))}),
+        QStringLiteral("Вывод из оборота"));
 
-    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsNabor"),
-                                        {named(new QPushButton(QStringLiteral("Открыть файл с кодами наборов")),
-                                               QStringLiteral("sbOpenKIN"))}),
-                         QStringLiteral("Наборы"));
+    PageControl1->addTab(
+        buildSimpleTab(QStringLiteral("tsNabor"),
+                       {named(new QPushButton(QStringLiteral("Открыть файл с кодами наборов")),
+                              QStringLiteral("sbOpenKIN"))}),
+        QStringLiteral("Наборы"));
 
     edSSCC = named(new QLineEdit, QStringLiteral("edSSCC"));
     auto* cbATK = named(new QComboBox, QStringLiteral("cbATK"));
@@ -441,26 +460,33 @@ void TMarkirovka::buildCentral()
     cbATK->lineEdit()->setPlaceholderText(QStringLiteral("Агрегированный таможенный код"));
     cbATK->setToolTip(QStringLiteral("Агрегированный таможенный код"));
     PageControl1->addTab(
-        buildSimpleTab(QStringLiteral("tsUpakovka"),
-                       {named(new QPushButton(QStringLiteral("Создать файл для агрегации")), QStringLiteral("cbtnAgregatXML")),
-                        named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnAgregat")),
-                        new QLabel(QStringLiteral("SSCC:")), edSSCC,
-                        named(new QPushButton(QStringLiteral("Проверить")), QStringLiteral("sbCheckSSCC")),
-                        named(new QPushButton(QStringLiteral("Распечатать все SSCC")), QStringLiteral("sbPrintAllSSCC")),
-                        named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivSScc")),
-                        named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivKitu")),
-                        named(new QPushButton(QStringLiteral("Сохранить таблицу в Excel")), QStringLiteral("sbSaveSsccExcel")),
-                        new QLabel(QStringLiteral("Упаковка (КИТУ):")), cbATK,
-                        named(new QPushButton(QStringLiteral("Запросить агрегаты")), QStringLiteral("btnGetAgregatDok"))}),
+        buildSimpleTab(
+            QStringLiteral("tsUpakovka"),
+            {named(new QPushButton(QStringLiteral("Создать файл для агрегации")),
+                   QStringLiteral("cbtnAgregatXML")),
+             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnAgregat")),
+             new QLabel(QStringLiteral("SSCC:")), edSSCC,
+             named(new QPushButton(QStringLiteral("Проверить")), QStringLiteral("sbCheckSSCC")),
+             named(new QPushButton(QStringLiteral("Распечатать все SSCC")), QStringLiteral("sbPrintAllSSCC")),
+             named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivSScc")),
+             named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivKitu")),
+             named(new QPushButton(QStringLiteral("Сохранить таблицу в Excel")),
+                   QStringLiteral("sbSaveSsccExcel")),
+             new QLabel(QStringLiteral("Упаковка (КИТУ):")), cbATK,
+             named(new QPushButton(QStringLiteral("Запросить агрегаты")),
+                   QStringLiteral("btnGetAgregatDok"))}),
         QStringLiteral("Формирование упаковки"));
 
     PageControl1->addTab(
-        buildSimpleTab(QStringLiteral("tsSpisanie"),
-                       {named(new QPushButton(QStringLiteral("Создать xlsx-файл для списания")), QStringLiteral("sbVibitieXML")),
-                        named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVibitie"))}),
+        buildSimpleTab(
+            QStringLiteral("tsSpisanie"),
+            {named(new QPushButton(QStringLiteral("Создать xlsx-файл для списания")),
+                   QStringLiteral("sbVibitieXML")),
+             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVibitie"))}),
         QStringLiteral("Списание"));
     PageControl1->addTab(buildSimpleTab(QStringLiteral("tsKorrekt"),
-                                        {named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("cbCisChange"))}),
+                                        {named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")),
+                                               QStringLiteral("cbCisChange"))}),
                          QStringLiteral("Корректировка"));
     PageControl1->setCurrentIndex(0);
     PageControl1->setMaximumHeight(190);
@@ -514,6 +540,9 @@ void TMarkirovka::buildCentral()
     statusBar()->addWidget(m_statusCaption);
     statusBar()->addWidget(m_statusPath, 1);
     statusBar()->addPermanentWidget(ProgressBar1);
+    btnStopImport = named(new QPushButton(QStringLiteral("ПРЕРВАТЬ")), QStringLiteral("btnStopImport"));
+    btnStopImport->hide();
+    statusBar()->addPermanentWidget(btnStopImport);
 
     m_requiredFields = {INN_CZ, INN_Resiv, DocNamber, DocVivod};
 }
@@ -646,7 +675,6 @@ void TMarkirovka::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Session state
 
@@ -681,7 +709,8 @@ bool TMarkirovka::tailIgnored() const
 void TMarkirovka::applyProductGroup(int index, bool byUser)
 {
     const bool ncp = index == 2;
-    PageControl1->setTabVisible(PageControl1->indexOf(findChild<QWidget*>(QStringLiteral("tsNaborArea"))), ncp);
+    PageControl1->setTabVisible(PageControl1->indexOf(findChild<QWidget*>(QStringLiteral("tsNaborArea"))),
+                                ncp);
     findChild<QAction*>(QStringLiteral("nNK"))->setVisible(ncp);
     findChild<QAction*>(QStringLiteral("nCopyTovar"))->setVisible(ncp);
     if (byUser && productGroupChanged)
@@ -742,8 +771,9 @@ void TMarkirovka::paintRequired(QLineEdit* edit, bool ok)
 void TMarkirovka::EnableButton()
 {
     const bool filled = m_table.isFilled();
-    for (const char* name : {"btnVvodOborotXML", "btnSheepGoodsXML", "sbVivod", "cbtnAgregatXML", "sbVibitieXML",
-                             "sbOtchet", "btnPrint", "sbPrintAllSSCC", "bDivSScc", "bDivKitu", "sbSaveSsccExcel"})
+    for (const char* name :
+         {"btnVvodOborotXML", "btnSheepGoodsXML", "sbVivod", "cbtnAgregatXML", "sbVibitieXML", "sbOtchet",
+          "btnPrint", "sbPrintAllSSCC", "bDivSScc", "bDivKitu", "sbSaveSsccExcel"})
         findChild<QWidget*>(QLatin1String(name))->setEnabled(filled);
     cbView->setEnabled(filled);
     findChild<QAction*>(QStringLiteral("nVvodOborotXML"))->setEnabled(filled);
@@ -787,8 +817,9 @@ void TMarkirovka::SetTokenCommands(bool haveToken)
     findChild<QWidget*>(QStringLiteral("cbCisChange"))->setEnabled(on);
     findChild<QWidget*>(QStringLiteral("btnGetAgregatDok"))->setEnabled(haveToken);
     // Where a send button is hidden, the file button beside it takes the whole row.
-    for (const auto& [file, send] : {std::pair{"btnVvodOborotXML", "btnGisSendVvod"},
-                                     std::pair{"sbVibitieXML", "sbVibitie"}, std::pair{"cbtnAgregatXML", "btnAgregat"}}) {
+    for (const auto& [file, send] :
+         {std::pair{"btnVvodOborotXML", "btnGisSendVvod"}, std::pair{"sbVibitieXML", "sbVibitie"},
+          std::pair{"cbtnAgregatXML", "btnAgregat"}}) {
         findChild<QWidget*>(QLatin1String(file))->setFixedWidth(on ? 255 : 431);
         if (on)
             findChild<QWidget*>(QLatin1String(send))->setFixedWidth(255);
@@ -878,7 +909,8 @@ void TMarkirovka::cellDoubleClicked(int row, int col)
     grid->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                         QAbstractItemView::AnyKeyPressed
                                   : QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setSectionResizeMode(editing ? QHeaderView::Interactive : QHeaderView::Interactive);
+    grid->horizontalHeader()->setSectionResizeMode(editing ? QHeaderView::Interactive
+                                                           : QHeaderView::Interactive);
     const int need = QFontMetrics(grid->font()).horizontalAdvance(m_table.cell(row, col) + QLatin1Char(' '));
     if (m_table.width(col) >= 0 && m_table.width(col) < need) {
         m_table.setWidth(col, need);
@@ -914,12 +946,14 @@ int TMarkirovka::FindDuplicates(int col, bool ask)
     CodeTable::DuplicateAsker asker;
     if (ask) {
         asker = [this](const CodeTable::DuplicateQuestion& q) {
-            const QString text = QStringLiteral("ВНИМАНИЕ!!!\r\n\r\nВ строках ") + q.currentNumber + QStringLiteral(" и ") +
-                                 q.previousNumber + QStringLiteral(" обнаружен идентичный\r\nкод     ") + q.cell +
-                                 QStringLiteral("\r\nОдну из строк необходимо удалить, иначе\r\nдокумент будет отменен в "
-                                                "ГИС МТ\r\n\r\nУдалить повторяющуюся строку?");
-            switch (m_dialogs.message(MessageKind::Confirmation, QStringLiteral("Обнаружены дубли кодов маркировки"),
-                                      text, Buttons::Duplicate)) {
+            const QString text =
+                QStringLiteral("ВНИМАНИЕ!!!\r\n\r\nВ строках ") + q.currentNumber + QStringLiteral(" и ") +
+                q.previousNumber + QStringLiteral(" обнаружен идентичный\r\nкод     ") + q.cell +
+                QStringLiteral("\r\nОдну из строк необходимо удалить, иначе\r\nдокумент будет отменен в "
+                               "ГИС МТ\r\n\r\nУдалить повторяющуюся строку?");
+            switch (m_dialogs.message(MessageKind::Confirmation,
+                                      QStringLiteral("Обнаружены дубли кодов маркировки"), text,
+                                      Buttons::Duplicate)) {
             case Answer::Yes:
                 return CodeTable::DuplicateAnswer::Delete;
             case Answer::YesToAll:
@@ -1047,8 +1081,9 @@ void TMarkirovka::About()
     lay->addWidget(named(new QLabel(QStringLiteral("Tarvenkol"), &box), QStringLiteral("ProductName")));
     lay->addWidget(named(new QLabel(QStringLiteral("Версия ") + QStringLiteral(TARVENKOL_VERSION), &box),
                          QStringLiteral("Version")));
-    lay->addWidget(named(new QLabel(QStringLiteral("Программа для работы с маркировкой  табачных изделий, АТП и НСП"), &box),
-                         QStringLiteral("Comments")));
+    lay->addWidget(named(
+        new QLabel(QStringLiteral("Программа для работы с маркировкой  табачных изделий, АТП и НСП"), &box),
+        QStringLiteral("Comments")));
     const QString site = vendorAddress(ini());
     auto* link = named(new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(site.toHtmlEscaped()), &box),
                        QStringLiteral("lbSite"));
@@ -1056,7 +1091,8 @@ void TMarkirovka::About()
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setOpenExternalLinks(true);
     lay->addWidget(link);
-    auto* contact = named(new QLineEdit(QStringLiteral("support@tarvenkol.ru"), &box), QStringLiteral("edContact"));
+    auto* contact =
+        named(new QLineEdit(QStringLiteral("support@tarvenkol.ru"), &box), QStringLiteral("edContact"));
     contact->setReadOnly(true);
     lay->addWidget(contact);
     auto* close = named(new QPushButton(QStringLiteral("OK"), &box), QStringLiteral("OKButton"));

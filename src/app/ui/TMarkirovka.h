@@ -90,11 +90,11 @@ public:
     std::function<void()> openGisWindow;                      // "Честный знак"
     std::function<void(int group)> productGroupChanged;       // GIS MT window follows the group
     std::function<void(const QString& name, const QString& innCaption)> sessionShown; // GIS MT captions
-    std::function<void()> readPrintSettings;                  // print tab settings from the INI file
-    std::function<void()> rebuildLayouts;                     // label layout list
-    std::function<bool()> linkServerListening;                // the Android link server
-    std::function<void()> startScanners;                      // scanner links at start-up
-    std::function<void()> stopScanners;                       // and at shut-down
+    std::function<void()> readPrintSettings;   // print tab settings from the INI file
+    std::function<void()> rebuildLayouts;      // label layout list
+    std::function<bool()> linkServerListening; // the Android link server
+    std::function<void()> startScanners;       // scanner links at start-up
+    std::function<void()> stopScanners;        // and at shut-down
 
 public slots:
     // Code table commands.
@@ -180,6 +180,7 @@ private:
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsVvod = nullptr; // the introduction page, shown only by the set assembly
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnStopImport = nullptr; // "ПРЕРВАТЬ" beside the bar while a PDF is read
     QLabel* m_statusCaption = nullptr;
     QLabel* m_statusPath = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
