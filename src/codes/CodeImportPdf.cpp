@@ -6,6 +6,7 @@
 #include "codes/CodeFiles.h"
 #include "codes/PdfCodeReader.h"
 #include "core/IniFile.h"
+#include "core/ShellSettings.h"
 
 namespace codes {
 
@@ -13,9 +14,7 @@ const QString kMsgPdfStopped = QStringLiteral("Загрузка файла pdf �
 
 int maxPdfPages(const IniFile& ini)
 {
-    const int n =
-        ini.readInteger(QStringLiteral("Application"), QStringLiteral("MaxPdfPages"), kDefaultMaxPdfPages);
-    return n > 0 ? n : kDefaultMaxPdfPages;
+    return ApplicationSettings(ini).maxPdfPages(kDefaultMaxPdfPages);
 }
 
 QString pdfTooManyPagesMessage(int pages, int maxPages)

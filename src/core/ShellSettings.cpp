@@ -42,6 +42,12 @@ bool ApplicationSettings::setFolder(Folder f, const QString& dir)
 {
     return setText(folderKey(f), dir);
 }
+int ApplicationSettings::maxPdfPages(int defaultPages) const
+{
+    const int n = integer(QStringLiteral("MaxPdfPages"), defaultPages);
+    return n > 0 ? n : defaultPages;
+}
+
 QString ApplicationSettings::email() const
 {
     return text(kEmail);

@@ -22,6 +22,8 @@ public:
     bool setFolder(Folder f, const QString& dir);
     QString email() const; // E-Mail, ""
     bool setEmail(const QString& v);
+    // MaxPdfPages: PDF files with more pages are refused; 0 or less takes the default.
+    int maxPdfPages(int defaultPages) const;
 };
 
 // Section Entering: the introduction tab.

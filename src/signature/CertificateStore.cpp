@@ -75,15 +75,6 @@ QDateTime asn1Time(const ASN1_TIME* t)
                      QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
 }
 
-QString thumbprintOf(X509* x)
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!X509_digest(x, EVP_sha1(), md, &len))
-        return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex().toUpper());
-}
-
 StoredCertificate describe(X509* x, StoredCertificate::Container container, const QString& file,
                            const QString& keyFile = {})
 {
@@ -93,7 +84,7 @@ StoredCertificate describe(X509* x, StoredCertificate::Container container, cons
     c.keyFile = keyFile;
     c.der = certDer(x);
     c.subject = cert::renderSubject(X509_get_subject_name(x));
-    c.thumbprint = thumbprintOf(x);
+    c.thumbprint = ossl::thumbprintOf(x);
     c.notBefore = asn1Time(X509_get0_notBefore(x));
     c.notAfter = asn1Time(X509_get0_notAfter(x));
     return c;
@@ -552,7 +543,7 @@ SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bo
     case StoredCertificate::Container::Pair: {
         std::vector<X509Ptr> certs = readCertificates(bytes);
         for (X509Ptr& x : certs) {
-            if (!cert && thumbprintOf(x.get()) == c.thumbprint)
+            if (!cert && ossl::thumbprintOf(x.get()) == c.thumbprint)
                 cert = std::move(x);
             else
                 pool.prepend(certDer(x.get()));
@@ -568,7 +559,7 @@ SigningKey CertificateStore::open(const StoredCertificate& c, QString* error, bo
         break;
     }
     }
-    if (!cert || thumbprintOf(cert.get()) != c.thumbprint)
+    if (!cert || ossl::thumbprintOf(cert.get()) != c.thumbprint)
         return failWith(
             QStringLiteral("Сертификат в файле «%1» изменился. Откройте список сертификатов заново")
                 .arg(fileName));

@@ -7,6 +7,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <QByteArray>
+#include <QString>
+
 #include <memory>
 
 namespace ossl {
@@ -29,5 +32,15 @@ using P12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12, PKCS12_free>>;
 using CertsPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCerts>>;
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
 using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
+
+// SHA-1 of the certificate's DER, upper-case hex: the thumbprint the program compares.
+inline QString thumbprintOf(X509* x)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!X509_digest(x, EVP_sha1(), md, &len))
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex().toUpper());
+}
 
 } // namespace ossl

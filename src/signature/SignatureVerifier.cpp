@@ -43,15 +43,6 @@ bool addTrusted(X509_STORE* store, const QByteArray& bytes)
     return any;
 }
 
-QString thumbprintOf(X509* x)
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!X509_digest(x, EVP_sha1(), md, &len))
-        return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex().toUpper());
-}
-
 } // namespace
 
 VerifiedSignature verifySignature(const QByteArray& signature, const QList<QByteArray>& trusted,
@@ -98,7 +89,7 @@ VerifiedSignature verifySignature(const QByteArray& signature, const QList<QByte
     if (signers && sk_X509_num(signers) > 0) {
         X509* s = sk_X509_value(signers, 0);
         r.signerSubject = cert::renderSubject(X509_get_subject_name(s));
-        r.signerThumbprint = thumbprintOf(s);
+        r.signerThumbprint = ossl::thumbprintOf(s);
     }
     sk_X509_free(signers);
     r.ok = true;
