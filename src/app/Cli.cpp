@@ -6,6 +6,7 @@
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
 #include "app/CliLabels.h"
+#include "app/CliScan.h"
 #include "app/CliSendDoc.h"
 #include "app/CliSign.h"
 #include "codes/CodeRules.h"
@@ -64,6 +65,27 @@ const QList<CliVerb>& cliVerbs()
           {"range", "A-B", "печатать только страницы с A по B"},
           {"pdf", "ФАЙЛ", "записать этикетки в файл PDF"},
           {"printer", "ИМЯ", "печатать на принтер"}}},
+        {"scan",
+         "scan (--serial DEVICE | --listen ADDRESS[:PORT] | --stdin) [--mode add|verify|delete] [--count N] "
+         "[--emulate-keyboard] [--filter N | --xlsx | --tsd] [CODEFILE]",
+         runScan,
+         {{"serial", "УСТРОЙСТВО", "сканер на последовательном порту (9600 8N1)"},
+          {"listen", "АДРЕС[:ПОРТ]", "ждать телефон со сканером на этом адресе"},
+          {"stdin", nullptr, "сканер-клавиатура: каждая строка стандартного ввода - одно считывание"},
+          {"mode", "РЕЖИМ", "add - добавление, verify - сверка, delete - удаление"},
+          {"count", "N", "закончить после N считываний"},
+          {"emulate-keyboard", nullptr, "печатать коды с телефона в окно, где фокус ввода"},
+          kFilter,
+          {"xlsx", nullptr, "таблица Excel"},
+          {"tsd", nullptr, "выгрузка из ТСД"}}},
+        {"compare-tsd",
+         "compare-tsd [--filter N | --xlsx | --tsd] CODEFILE TSDFILE",
+         runCompareTsd,
+         {kFilter, {"xlsx", nullptr, "таблица Excel"}, {"tsd", nullptr, "выгрузка из ТСД"}}},
+        {"update-check",
+         "update-check [--install]",
+         runUpdateCheck,
+         {{"install", nullptr, "скачать новую версию, проверить ее подпись и заменить программу"}}},
     };
     return verbs;
 }

@@ -30,7 +30,7 @@ TEST(Cli, VersionAndSplitCode)
 TEST(Cli, EveryVerbHasItsHelp)
 {
     for (const char* verb : {"split-code", "import", "lookup-inn", "set-secret", "crpt", "certs", "sign",
-                             "send-doc", "check-codes", "labels"}) {
+                             "send-doc", "check-codes", "labels", "scan", "compare-tsd", "update-check"}) {
         const auto r = testutil::run({verb, "--help"});
         EXPECT_EQ(r.exitCode, 0) << verb;
         EXPECT_TRUE(r.out.startsWith("tarvenkol [--data-dir ПАПКА] " + QByteArray(verb)))
