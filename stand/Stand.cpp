@@ -180,6 +180,14 @@ std::string Stand::tokenInn(const std::string& token, const std::string& kind)
     return it != m_tokens.end() && it->second.first == kind ? it->second.second : std::string();
 }
 
+void Stand::revokeTokens(const std::string& inn, const std::string& kind)
+{
+    std::lock_guard<std::mutex> g(m_tokenLock);
+    for (auto it = m_tokens.begin(); it != m_tokens.end();)
+        it = it->second.first == kind && it->second.second == inn ? m_tokens.erase(it) : std::next(it);
+    saveTokens();
+}
+
 std::string Stand::bearerInn(const httplib::Request& req)
 {
     const std::string auth = req.get_header_value("Authorization");

@@ -70,6 +70,8 @@ public:
     // Answers 401 as GIS MT does when the request carries no valid access token; returns the
     // INN otherwise.
     std::string requireBearer(const httplib::Request& req, httplib::Response& res);
+    // Forgets every token of kind issued for inn (a client token gone stale).
+    void revokeTokens(const std::string& inn, const std::string& kind);
 
 private:
     void loadTokens();
@@ -99,3 +101,4 @@ void registerVendor(Stand& stand);
 void registerAuth(Stand& stand);
 void registerCodes(Stand& stand);
 void registerDocuments(Stand& stand);
+void registerSuz(Stand& stand);

@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     registerAuth(stand);
     registerCodes(stand);
     registerDocuments(stand);
+    registerSuz(stand);
 
     if (port == 0)
         port = server.bind_to_any_port(host.c_str());

@@ -9,6 +9,7 @@
 #include "app/CliScan.h"
 #include "app/CliSendDoc.h"
 #include "app/CliSign.h"
+#include "app/CliSuz.h"
 #include "codes/CodeRules.h"
 
 #include <QFileInfo>
@@ -86,6 +87,35 @@ const QList<CliVerb>& cliVerbs()
          "update-check [--install]",
          runUpdateCheck,
          {{"install", nullptr, "скачать новую версию, проверить ее подпись и заменить программу"}}},
+        {"suz-create",
+         "suz-create [--code-type ТИП] [--release СПОСОБ] [--price МРЦ] [--description ТЕКСТ] "
+         "[--production-id ID] "
+         "[--country СТРАНА] [--product-code КОД] ФАЙЛ   (пароль ключа со стандартного ввода)",
+         runSuzCreate,
+         {{"code-type", "ТИП", "тип кода маркировки: Единица товара, Групповая потреб. упаковка, Набор"},
+          {"release", "СПОСОБ", "способ выпуска: Произведен в РФ, Ввезен в РФ"},
+          {"price", "МРЦ", "максимальная розничная цена (табак)"},
+          {"description", "ТЕКСТ", "описание заказа"},
+          {"production-id", "ID", "ID производства"},
+          {"country", "СТРАНА", "страна производства"},
+          {"product-code", "КОД", "код продукта"}}},
+        {"suz-orders",
+         "suz-orders [--check] [--out FILE.xlsx]",
+         runSuzOrders,
+         {{"check", nullptr, "проверить доступность КМ"},
+          {"out", "ФАЙЛ", "сохранить список в формате Excel"}}},
+        {"suz-codes",
+         "suz-codes [--order ID [--gtin GTIN]] [--take Подзаказ|Заказ|Все] [--again] [--out PATH]",
+         runSuzCodes,
+         {{"order", "ID", "номер заказа"},
+          {"gtin", "GTIN", "GTIN подзаказа"},
+          {"take", "СПОСОБ", "что скачать: Подзаказ, Заказ, Все"},
+          {"again", nullptr, "скачать повторно массив кодов"},
+          {"out", "ПУТЬ", "ответ на диалог сохранения, когда настройки его задают"}}},
+        {"suz-close",
+         "suz-close --order ID [--gtin GTIN]   (пароль ключа со стандартного ввода)",
+         runSuzClose,
+         {{"order", "ID", "номер заказа"}, {"gtin", "GTIN", "GTIN подзаказа"}}},
     };
     return verbs;
 }

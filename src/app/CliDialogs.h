@@ -1,9 +1,9 @@
 #pragma once
 #include "core/Clock.h"
-#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
 #include "platform/Dialogs.h"
+#include "signature/CertificateStore.h"
 
 #include <functional>
 
@@ -19,10 +19,11 @@ public:
 
     std::function<void(MessageKind kind, const QString& text)> shown;
     Answer questionAnswer = Answer::Cancel; // what a question with a choice gets
+    QString saveAnswer;                     // what a save dialog gets (empty: cancelled)
 
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
     OpenResult openFiles(const FileDialogSpec&) override { return {}; }
-    QString saveFile(const FileDialogSpec&) override { return {}; }
+    QString saveFile(const FileDialogSpec&) override { return saveAnswer; }
     void trayBalloon(MessageKind, const QString&, const QString&) override {}
     void errorSound() override {}
     QString password(const QString& title, const QString& prompt, bool* ok) override;
