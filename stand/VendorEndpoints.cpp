@@ -1,9 +1,11 @@
-// The maker's server: the published version, the program file, the SSCC label layout and the
-// change list. Files come from what a test put with POST /control/vendor/files/NAME, then from
-// DATA/vendor/files/NAME, then from the built-in defaults below.
+// The maker's server: the published version, the program file with its signature, the SSCC
+// label layout and the change list. Files come from what a test put with POST
+// /control/vendor/files/NAME, then from DATA/vendor/files/NAME, then from the built-in defaults
+// below; DELETE /control/vendor/files/NAME makes the name answer 404 until it is put again.
 #include "Stand.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -11,6 +13,12 @@ std::map<std::string, std::string>& putFiles()
 {
     static std::map<std::string, std::string> files;
     return files;
+}
+
+std::set<std::string>& removedFiles()
+{
+    static std::set<std::string> names;
+    return names;
 }
 
 bool builtIn(const std::string& name, std::string* body)
@@ -35,26 +43,36 @@ void registerVendor(Stand& stand)
              [&stand](const httplib::Request& req, httplib::Response& res) {
                  std::lock_guard<std::mutex> g(stand.lock());
                  putFiles()[req.matches[1]] = req.body;
+                 removedFiles().erase(req.matches[1]);
                  replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
              });
+    srv.Delete(R"(/control/vendor/files/([A-Za-z0-9._-]+))",
+               [&stand](const httplib::Request& req, httplib::Response& res) {
+                   std::lock_guard<std::mutex> g(stand.lock());
+                   putFiles().erase(req.matches[1]);
+                   removedFiles().insert(req.matches[1]);
+                   replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+               });
     srv.Get(R"(/vendor/files/([A-Za-z0-9._-]+))",
             [&stand](const httplib::Request& req, httplib::Response& res) {
                 const std::string name = req.matches[1];
                 std::string body;
                 bool found = false;
+                bool removed = false;
                 {
                     std::lock_guard<std::mutex> g(stand.lock());
+                    removed = removedFiles().count(name) > 0;
                     auto it = putFiles().find(name);
                     if (it != putFiles().end()) {
                         body = it->second;
                         found = true;
                     }
                 }
-                if (!found) {
+                if (!found && !removed) {
                     const QByteArray data = readDataFile(stand, "vendor/files/" + name, &found);
                     body = data.toStdString();
                 }
-                if (!found)
+                if (!found && !removed)
                     found = builtIn(name, &body);
                 if (!found) {
                     res.status = 404;

@@ -33,8 +33,12 @@ public:
     bool typeText(const QString& text) override
     {
         bool all = true;
-        for (const QChar c : text)
-            all = typeChar(c) && all;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            // A line break written CR LF is one Return.
+            if (text[i] == QLatin1Char('\n') && i > 0 && text[i - 1] == QLatin1Char('\r'))
+                continue;
+            all = typeChar(text[i]) && all;
+        }
         XFlush(m_display);
         return all;
     }

@@ -58,8 +58,10 @@ public:
         connect(m_quiet, &QTimer::timeout, this, &SerialReader::flush);
         connect(m_port, &QSerialPort::readyRead, this, &SerialReader::take);
         connect(m_port, &QSerialPort::errorOccurred, this, [this, device](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
+            if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || m_gone)
                 return;
+            // Closing a port that went away reports errors of its own: take only the first.
+            m_gone = true;
             flush();
             m_port->close();
             emit lost(QStringLiteral("Error waiting port ") + device + QStringLiteral(" event"));
@@ -68,6 +70,7 @@ public:
     }
     void shut()
     {
+        m_gone = true;
         if (m_quiet)
             m_quiet->stop();
         if (m_port)
@@ -99,6 +102,7 @@ private:
     QSerialPort* m_port = nullptr;
     QTimer* m_quiet = nullptr;
     QByteArray m_pending;
+    bool m_gone = false;
 };
 
 SerialScanner::SerialScanner(QObject* parent) : QObject(parent) {}
