@@ -1,0 +1,226 @@
+// The "  СУЗ  " tab through its controls offscreen: order lines from a file into signed-order
+// requests, the order list with its filter, a download loaded into the code table, the
+// registry workbook and the settings window. The station is scripted.
+#include "suz/ui/SuzPage.h"
+#include "codes/CodeTable.h"
+#include "codes/XlsxTableReader.h"
+#include "core/Clock.h"
+#include "core/IniFile.h"
+#include "gismt/GisSession.h"
+#include "gismt/ui/TSUZ_Form.h"
+#include "net/Network.h"
+#include "net/ScriptedTransport.h"
+#include "net/SecretStore.h"
+#include "platform/ScriptedDialogs.h"
+#include "signature/CertificateStore.h"
+#include "support/TestUtil.h"
+#include "suz/SuzSettings.h"
+#include "suz/ui/TOptionSUZform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kInn = QStringLiteral("7700000000");
+
+class SuzPageTest : public ::testing::Test
+{
+protected:
+    SuzPageTest()
+    {
+        IniFile ini(dir.filePath("Tarvenkol.ini"));
+        ini.writeString("Ovner", "INN", kInn);
+        ini.writeString("CRPT", "TG", "0");
+        ini.writeString(kInn, "IdConnect", "conn-1");
+        ini.writeString(kInn, "OMS_ID", "oms-1");
+        session.storeSuzToken(kInn, "t");
+        page = installSuz(form);
+        page->client().transport = &transport;
+        page->client().signIn = [](const QString&, const QString&) {
+            return QPair<QString, QString>{QStringLiteral("t2"), QString()};
+        };
+        page->codesLoaded = [this](const QString& path) { loaded = path; };
+        form.tabs()->setCurrentWidget(form.suzPage());
+    }
+    template <class T> T* find(const char* name) { return form.findChild<T*>(QLatin1String(name)); }
+    QString status() { return find<QLabel>("lbErr")->text(); }
+    QString orderList(const QJsonArray& buffers,
+                      const QString& id = QStringLiteral("5b0c9c7e-1111-4000-8000-000000000001"))
+    {
+        const QJsonObject info{{"orderId", id},
+                               {"orderStatus", "READY"},
+                               {"createdTimestamp", clock.now().toMSecsSinceEpoch()},
+                               {"productGroup", "tobacco"},
+                               {"buffers", buffers}};
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"omsId", "oms-1"}, {"orderInfos", QJsonArray{info}}})
+                .toJson(QJsonDocument::Compact));
+    }
+    static QJsonObject buffer(const char* gtin, const char* status, int total, int available)
+    {
+        return QJsonObject{{"gtin", gtin},
+                           {"bufferStatus", status},
+                           {"totalCodes", total},
+                           {"totalPassed", total - available},
+                           {"availableCodes", available}};
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    ManualClock clock{QDateTime::currentDateTime()};
+    CodeTable codes;
+    net::Network net{AppPaths(dir.path()), clock,
+                     std::make_unique<net::FileSecretStore>(dir.filePath("s/secrets.json"))};
+    CertificateStore store{dir.filePath("certs"), dialogs};
+    gismt::GisSession session{net, store, dialogs, clock};
+    TSUZ_Form form{session, codes};
+    net::ScriptedTransport transport;
+    SuzPage* page = nullptr;
+    QString loaded;
+};
+
+} // namespace
+
+TEST_F(SuzPageTest, LinesFromAFileBecomeTwoOrdersAndTheListIsShown)
+{
+    QByteArray text;
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral("046000000%1;7\r\n").arg(i, 5, 10, QLatin1Char('0')).toUtf8();
+    testutil::writeAll(dir.filePath("lines.csv"), text);
+    dialogs.queueOpen({dir.filePath("lines.csv")});
+    find<QPushButton>("btnOpenZakaz")->click();
+    EXPECT_EQ(dialogs.fileDialogs.last().title, QStringLiteral("Выбор файла для заказа кодов"));
+    EXPECT_EQ(page->orderLines().size(), 12);
+    ASSERT_TRUE(find<QPushButton>("btnZakasCreate")->isEnabled());
+
+    transport.queue(200, "{\"orderId\":\"o-1\"}");
+    transport.queue(200, "{\"orderId\":\"o-2\"}");
+    transport.queue(200, "{}"); // the list's check
+    transport.queue(200, orderList({buffer("04600000000017", "PENDING", 7, 0)}));
+    dialogs.queueAnswer(Answer::Yes);
+    find<QPushButton>("btnZakasCreate")->click();
+    EXPECT_EQ(page->orderLines().size(), 0);
+    EXPECT_FALSE(find<QPushButton>("btnZakasCreate")->isEnabled());
+    EXPECT_EQ(find<QLineEdit>("edZakaz")->text(), QStringLiteral("o-2"));
+    EXPECT_EQ(status(), QStringLiteral("В системе создан заказ № o-2"));
+    ResultGrid* grid = form.sgZakaz();
+    EXPECT_EQ(grid->mode(), ResultGrid::Mode::ZAKAZ);
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->cellText(0, 6), QStringLiteral("Ожидание"));
+    EXPECT_TRUE(find<QPushButton>("btnAccess")->isEnabled());
+    int orders = 0;
+    for (const net::ApiCall& c : transport.calls)
+        orders += c.url.contains("/api/v3/order?omsId=oms-1");
+    EXPECT_EQ(orders, 2);
+}
+
+TEST_F(SuzPageTest, AddingLinesSumsTheSameGtinAndStopsAtTen)
+{
+    find<QPushButton>("btnAdd")->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Вы не ввели GTIN, который хотите добавить в заказ!"));
+    auto* gtin = find<QComboBox>("cbGtin");
+    gtin->setCurrentText("04600000000017");
+    find<QPushButton>("btnAdd")->click();
+    find<QPushButton>("btnAdd")->click();
+    ASSERT_EQ(page->orderLines().size(), 1);
+    EXPECT_EQ(page->orderLines()[0].quantity, QStringLiteral("10"));
+    for (int i = 0; i < 9; ++i) {
+        gtin->setCurrentText(QStringLiteral("0460000000%1").arg(i + 1000));
+        find<QPushButton>("btnAdd")->click();
+    }
+    EXPECT_EQ(page->orderLines().size(), 10);
+    gtin->setCurrentText("04600000009999");
+    find<QPushButton>("btnAdd")->click();
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("Ошибка! Количество GTIN в одном заказе не может превышать 10 штук."));
+    EXPECT_EQ(page->orderLines().size(), 10);
+}
+
+TEST_F(SuzPageTest, DownloadOfTheSelectedSubOrderFillsTheCodeTable)
+{
+    transport.queue(200, "{}");
+    transport.queue(
+        200, orderList({buffer("04600000000017", "ACTIVE", 2, 2), buffer("04600000000024", "CLOSED", 3, 0)}));
+    find<QPushButton>("btnStatus")->click();
+    ResultGrid* grid = form.sgZakaz();
+    ASSERT_EQ(grid->rowCount(), 2);
+
+    // The status filter lists the words present; a word shows only its rows.
+    auto* filter = find<QComboBox>("cbStatusZakaz");
+    ASSERT_EQ(filter->count(), 3);
+    EXPECT_EQ(filter->itemText(2), QStringLiteral("Закрыт"));
+    filter->setCurrentIndex(2);
+    emit filter->activated(2);
+    ASSERT_EQ(grid->rowCount(), 1);
+    grid->setCurrentCell(0, 1);
+    EXPECT_FALSE(find<QPushButton>("btnGetKode")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btnGetKodeTwise")->isEnabled());
+    filter->setCurrentIndex(0);
+    emit filter->activated(0);
+    ASSERT_EQ(grid->rowCount(), 2);
+
+    grid->setCurrentCell(0, 1);
+    ASSERT_TRUE(find<QPushButton>("btnGetKode")->isEnabled());
+    const QString code29 = QStringLiteral("04600000000017ABCDEFGxyz12345");
+    transport.queue(
+        200, QStringLiteral("{\"codes\":[\"%1\",\"0104600000000017215abc\\u001D93dGVz\"]}").arg(code29));
+    dialogs.queueAnswer(Answer::Yes); // print them now
+    find<QPushButton>("btnGetKode")->click();
+    ASSERT_FALSE(loaded.isEmpty()) << status().toStdString();
+    EXPECT_TRUE(dialogs.messages.last().text.startsWith(
+        QStringLiteral("Коды маркировки успешно сохранены в файл\r\n")));
+    ASSERT_EQ(codes.rowCount(), 2);
+    EXPECT_EQ(codes.cell(0, 1), code29.left(21));
+    EXPECT_EQ(codes.cell(0, 2), code29.mid(21));
+    EXPECT_EQ(codes.cell(1, 1) + codes.cell(1, 2), QStringLiteral("0104600000000017215abc\x1d"
+                                                                  "93dGVz"));
+    EXPECT_EQ(grid->cellText(0, 6), QStringLiteral("Получен"));
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(SuzPageTest, OrderRegistryIsSavedAsAWorkbookWithoutRunningNumbers)
+{
+    transport.queue(200, "{}");
+    transport.queue(200, orderList({buffer("04600000000017", "ACTIVE", 5, 5)}));
+    find<QPushButton>("btnStatus")->click();
+    const QString path = dir.filePath("orders.xlsx");
+    dialogs.queueSave(path);
+    find<QPushButton>("btnSaveExcel")->click();
+    EXPECT_EQ(dialogs.fileDialogs.last().proposedName,
+              QStringLiteral("Реестр заказов СУЗ Tarvenkol ИНН ") + kInn);
+    const std::optional<xlsx::Sheet> sheet = xlsx::readFirstSheet(path);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->rows[0][2], QStringLiteral("Время заказа"));
+    EXPECT_EQ(sheet->rows[1][0], QString());
+    EXPECT_EQ(sheet->rows[1][3], QStringLiteral("04600000000017"));
+}
+
+TEST_F(SuzPageTest, SettingsWindowWritesItsKeys)
+{
+    IniFile ini(dir.filePath("Tarvenkol.ini"));
+    TOptionSUZform options(ini);
+    auto* folder = options.findChild<QCheckBox*>("cbMyFolder");
+    EXPECT_FALSE(options.findChild<QWidget*>("gbFolderName")->isVisibleTo(&options));
+    folder->setChecked(true);
+    EXPECT_TRUE(options.findChild<QWidget*>("gbFolderName")->isVisibleTo(&options));
+    options.findChild<QCheckBox*>("cbFileInn")->setChecked(true);
+    options.findChild<QCheckBox*>("cbDateTime")->setChecked(true);
+    options.findChild<QPushButton*>("btnSave")->click();
+    const suz::SuzFileSettings s(ini);
+    EXPECT_TRUE(s.ownFolder());
+    EXPECT_TRUE(s.folderInn());
+    EXPECT_TRUE(s.datePrefix());
+    EXPECT_FALSE(s.askFolder());
+    EXPECT_FALSE(ini.sections().contains("SUZ"));
+}
