@@ -922,4 +922,21 @@ SuzClient::Reply SuzClient::GetDocument(const QString& reportId, const QString& 
     return out;
 }
 
+QString SuzClient::GetTnWedCis(const QString& code)
+{
+    QString escaped = code;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    net::ApiCall c;
+    c.method = QStringLiteral("POST");
+    c.url = m_session.hosts().gismt + QStringLiteral("/api/v3/facade/cis/cis_list?pg=tobacco");
+    c.body = (QStringLiteral("{\"cises\":[\"") + escaped + QStringLiteral("\"]}")).toUtf8();
+    if (transport) {
+        c.headers << m_session.bearerHeader();
+        transport->ApiRequest(c);
+    } else {
+        m_session.authorizedRequest(c);
+    }
+    return {};
+}
+
 } // namespace suz

@@ -128,6 +128,9 @@ public:
     };
     Receipts GetReceipts(const QString& reportId);
     Reply GetDocument(const QString& reportId, const QString& docId);
+    // The TN VED of a code for the reports: asks GIS MT's code list and, as long as it is not
+    // settled which member of the answer carries it, returns empty whatever the answer.
+    QString GetTnWedCis(const QString& code);
 
     // Where downloads go when the settings ask nobody: the program folder, or the sub-folder.
     // Empty (with the message shown) when the sub-folder cannot be made.

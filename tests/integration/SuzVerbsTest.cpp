@@ -200,6 +200,7 @@ TEST_F(SuzVerbs, RefusalsReachTheUserAsTheStationWordsThem)
 TEST_F(SuzVerbs, StaleClientTokenMeansOneSignInAndASecondCheck)
 {
     ASSERT_EQ(run({"suz-orders"}).exitCode, 0);
+    testutil::writeAll(dir.filePath("GridLog.txt"), {}); // the exchange log is on
     stand().control("POST", "/control/suz/stale",
                     QStringLiteral("{\"inn\":\"%1\"}").arg(testutil::kParticipantInn).toUtf8());
     stand().clearJournal();
@@ -213,4 +214,17 @@ TEST_F(SuzVerbs, StaleClientTokenMeansOneSignInAndASecondCheck)
             seen << path.section('/', -1);
     }
     EXPECT_EQ(seen, (QStringList{"ping", kConnection, "ping", "list"}));
+    // The log shows every station request, its client token masked.
+    const QByteArray log = testutil::readAll(dir.filePath("GridLog.txt"));
+    EXPECT_TRUE(log.contains("/suz/api/v3/order/list?omsId="));
+    EXPECT_TRUE(log.contains("clientToken: ***"));
+    const QJsonObject secrets =
+        QJsonDocument::fromJson(testutil::readAll(dir.filePath("secrets/s.json"))).object();
+    int checked = 0;
+    for (auto it = secrets.begin(); it != secrets.end(); ++it)
+        if (it.key().endsWith("/Token")) {
+            EXPECT_FALSE(log.contains(it.value().toString().toUtf8()));
+            ++checked;
+        }
+    EXPECT_EQ(checked, 1);
 }

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 using namespace suz;
 
@@ -242,6 +243,35 @@ TEST(SuzOrderLines, TextFileLoadsLinesAndWarnsOfAnotherLayout)
     EXPECT_EQ(b.lines[1].gtin, QStringLiteral("ГТИН"));
     EXPECT_EQ(orderGtin(b.lines[0].gtin), QStringLiteral("04600000000017"));
     EXPECT_FALSE(readTextOrderFile(dir.filePath("none.csv"), {}, {}).ok);
+}
+
+TEST(SuzOrderLines, SpreadsheetRowsWithAQuantityBecomeLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("order.xlsx");
+    {
+        // A sheet as a user fills it: heading, a row without a quantity in between.
+        lxw_workbook* wb = workbook_new(path.toUtf8().constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        const QList<QStringList> cells{{"Количество", "GTIN", "Наименование"},
+                                       {"12", kGtin, "Сигареты \"Ява\""},
+                                       {"  ", "04600000000024", "пропуск"},
+                                       {"3", "4600000000031", ""}};
+        for (int r = 0; r < cells.size(); ++r)
+            for (int c = 0; c < 3; ++c)
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), cells[r][c].toUtf8().constData(),
+                                       nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    const LoadedLines l = readSheetOrderFile(path, kReleaseMethods[0], kCodeTypes[1]);
+    ASSERT_TRUE(l.ok);
+    ASSERT_EQ(l.lines.size(), 2);
+    EXPECT_EQ(l.lines[0].quantity, QStringLiteral("12"));
+    EXPECT_EQ(l.lines[0].gtin, kGtin);
+    EXPECT_EQ(l.lines[0].description, QStringLiteral("Сигареты \"Ява\""));
+    EXPECT_EQ(l.lines[1].codeType, kCodeTypes[1]);
+    testutil::writeAll(dir.filePath("broken.xlsx"), "not a workbook");
+    EXPECT_FALSE(readSheetOrderFile(dir.filePath("broken.xlsx"), {}, {}).ok);
 }
 
 TEST(SuzOrderList, RowsOfTheGroupNewestFirstInMoscowTime)

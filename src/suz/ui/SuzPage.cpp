@@ -294,6 +294,7 @@ void SuzPage::build()
             load();
         btnAccess->setEnabled(m_form.sgZakaz()->mode() == ResultGrid::Mode::ZAKAZ && !m_rows.isEmpty());
         btnGetKode->setEnabled(false);
+        btnSaveExcel->show(); // hidden only while the order list is empty
     });
 }
 
