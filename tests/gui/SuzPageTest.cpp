@@ -206,6 +206,29 @@ TEST_F(SuzPageTest, OrderRegistryIsSavedAsAWorkbookWithoutRunningNumbers)
     EXPECT_EQ(sheet->rows[1][3], QStringLiteral("04600000000017"));
 }
 
+TEST_F(SuzPageTest, ConnectionCheckColoursTheFieldsAndGatesTheOrderList)
+{
+    auto* id = find<QLineEdit>("edIdConnect");
+    ASSERT_EQ(id->text(), QStringLiteral("conn-1"));
+    transport.queue(
+        400, "{\"fieldErrors\":[{\"fieldError\":\"omsId неверен\"}],\"globalErrors\":[\"Нет доступа\"]}");
+    transport.queue(
+        400, "{\"fieldErrors\":[{\"fieldError\":\"omsId неверен\"}],\"globalErrors\":[\"Нет доступа\"]}");
+    find<QPushButton>("btnCheckConnect")->click();
+    EXPECT_EQ(status(), QStringLiteral("Ошибка проверки (400) Описание: omsId неверенНет доступа"));
+    EXPECT_FALSE(find<QPushButton>("btnStatus")->isEnabled());
+    EXPECT_TRUE(id->styleSheet().contains("#FFDDDD"));
+    transport.queue(200, "{}");
+    find<QPushButton>("btnCheckConnect")->click();
+    EXPECT_TRUE(find<QPushButton>("btnStatus")->isEnabled());
+    EXPECT_TRUE(id->styleSheet().contains("#CCFFCC"));
+    EXPECT_EQ(IniFile(dir.filePath("Tarvenkol.ini")).readString(kInn, "IdConnect"), QStringLiteral("conn-1"));
+
+    id->clear();
+    find<QPushButton>("btnCheckConnect")->click();
+    EXPECT_EQ(status(), QStringLiteral("Необходимо заполнить идентификатор соединения"));
+}
+
 TEST_F(SuzPageTest, SettingsWindowWritesItsKeys)
 {
     IniFile ini(dir.filePath("Tarvenkol.ini"));

@@ -74,7 +74,7 @@ SuzPage::SuzPage(TSUZ_Form& form) : QWidget(form.suzPage()), m_form(form), m_cli
         if (!ok)
             if (auto* e = m_form.findChild<QLineEdit*>(QStringLiteral("edIdConnect")))
                 e->setFocus();
-        btnStatus->setEnabled(ok || btnStatus->isEnabled());
+        btnStatus->setEnabled(ok);
     };
     build();
 }
