@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -227,6 +228,45 @@ TEST_F(SuzPageTest, ConnectionCheckColoursTheFieldsAndGatesTheOrderList)
     id->clear();
     find<QPushButton>("btnCheckConnect")->click();
     EXPECT_EQ(status(), QStringLiteral("Необходимо заполнить идентификатор соединения"));
+}
+
+TEST_F(SuzPageTest, SpreadsheetLinesMarkTheSavedGtinsOrAskBeforeOrderingBlind)
+{
+    const QString path = dir.filePath("order.xlsx");
+    lxw_workbook* wb = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    const QList<QStringList> cells{{"Количество", "GTIN", "Наименование"}, {"4", "04600000000017", "Ява"}};
+    for (int r = 0; r < cells.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), cells[r][c].toUtf8().constData(), nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    // No saved GTIN and no published card: the question, and No keeps the lines without ordering.
+    dialogs.queueOpen({path});
+    dialogs.queueAnswer(Answer::No);
+    find<QPushButton>("btnOpenExcel")->click();
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Подтверждение создания заказа"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка! Не удалось открыть файл с заказом"));
+    EXPECT_EQ(page->orderLines().size(), 1);
+
+    // With the saved list shown, the ordered GTIN is marked; deleting its line clears the mark.
+    ResultGrid* grid = form.sgZakaz();
+    form.savedGtinsRequested = [grid] {
+        grid->setMode(ResultGrid::Mode::GTIN);
+        grid->setTable({"№", "GTIN", "Наименование товара"},
+                       {{"1", "04600000000024", "Прима"}, {"2", "04600000000017", "Ява"}});
+    };
+    dialogs.queueOpen({path});
+    find<QPushButton>("btnOpenExcel")->click();
+    EXPECT_EQ(grid->mode(), ResultGrid::Mode::EXCEL);
+    EXPECT_EQ(grid->cellText(1, 21), QStringLiteral("1"));
+    EXPECT_EQ(grid->cellText(0, 21), QString());
+    EXPECT_EQ(page->orderLines()[0].description, QStringLiteral("Ява"));
+    form.findChild<QTableWidget*>("sgNew")->setCurrentCell(0, 1);
+    find<QPushButton>("btnDelLine")->click();
+    EXPECT_EQ(grid->cellText(1, 21), QString());
+    EXPECT_TRUE(page->orderLines().isEmpty());
+    EXPECT_FALSE(find<QPushButton>("btnZakasCreate")->isEnabled());
 }
 
 TEST_F(SuzPageTest, SettingsWindowWritesItsKeys)

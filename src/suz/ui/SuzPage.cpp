@@ -466,12 +466,44 @@ void SuzPage::btnOpenExcelClick()
     setOrderLines(loaded.lines);
     if (loaded.lines.isEmpty())
         return;
-    // The saved GTIN list comes with the catalogue; the lines found there are marked.
+    // The result table is brought to the saved GTIN list (it comes with the catalogue), or to the
+    // published cards; without any GTIN the order would be refused.
     ResultGrid* grid = m_form.sgZakaz();
     if ((grid->rowCount() == 0 || grid->mode() != ResultGrid::Mode::GTIN) && m_form.savedGtinsRequested)
         m_form.savedGtinsRequested();
-    if (grid->mode() == ResultGrid::Mode::GTIN)
-        grid->setMode(ResultGrid::Mode::EXCEL);
+    if (grid->rowCount() == 0 && m_form.cardsRequested)
+        m_form.cardsRequested();
+    if (grid->rowCount() == 0 &&
+        m_form.session().dialogs().message(MessageKind::Confirmation,
+                                           QStringLiteral("Подтверждение создания заказа"),
+                                           QStringLiteral("Для Вашего ИНН нет доступных GTIN и заказ будет "
+                                                          "отклонен\r\nСоздаем в любом случае?"),
+                                           Buttons::YesNo) != Answer::Yes) {
+        m_form.session().dialogs().error(kMsgOrderFileFailed);
+        return;
+    }
+    markOrderedGtins();
+    grid->setMode(ResultGrid::Mode::EXCEL);
+}
+
+void SuzPage::markOrderedGtins()
+{
+    ResultGrid* grid = m_form.sgZakaz();
+    if (grid->rowCount() == 0)
+        return;
+    QStringList gtins;
+    for (const OrderLine& l : orderLines())
+        gtins << l.gtin << orderGtin(l.gtin);
+    if (grid->columnCount() < 22) {
+        const int from = grid->columnCount();
+        grid->setColumnCount(22);
+        for (int c = from; c < 22; ++c)
+            grid->setColumnHidden(c, true);
+    }
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (gtins.contains(grid->cellText(r, 1)) && grid->cellText(r, 21) != QLatin1String("1"))
+            grid->setItem(r, 21, new QTableWidgetItem(QStringLiteral("1")));
+    grid->viewport()->update();
 }
 
 void SuzPage::btnDelLineClick()
@@ -480,8 +512,17 @@ void SuzPage::btnDelLineClick()
     if (r < 0)
         return;
     QList<OrderLine> lines = orderLines();
+    const QString gtin = lines[r].gtin;
     lines.removeAt(r);
     setOrderLines(lines);
+    // The first row of the saved list with that GTIN loses its mark.
+    ResultGrid* grid = m_form.sgZakaz();
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->cellText(row, 1) == gtin && grid->cellText(row, 21) == QLatin1String("1")) {
+            grid->setItem(row, 21, new QTableWidgetItem(QString()));
+            grid->viewport()->update();
+            break;
+        }
 }
 
 void SuzPage::btnZakasCreateClick()

@@ -41,6 +41,10 @@ public:
     void sbOptionSuzClick();
     void btnSaveExcelClick(); // "Сохранить в формате Excel" for any list of the result table
 
+    // Marks the rows of the saved GTIN list (result table, GTIN in column 1) whose GTIN is among
+    // the order lines: hidden column 21 := "1", drawn light green. The saved list calls it too.
+    void markOrderedGtins();
+
     // Order lines as the table sgNew holds them.
     QList<suz::OrderLine> orderLines() const;
     void setOrderLines(const QList<suz::OrderLine>& lines);
