@@ -53,17 +53,20 @@ int fixedDataLength(QStringView ai)
 
 Symbol render(zint_symbol* sym, const QByteArray& data)
 {
-    const int rc = ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    const int rc =
+        ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc >= ZINT_ERROR)
         return {QImage(), QString::fromLatin1(sym->errtxt)};
     // The module matrix zint leaves in encoded_data: one bit per module, lowest bit first.
-    const int w = sym->width, h = sym->symbology == BARCODE_DATAMATRIX ? sym->rows : 1;
+    const bool matrix = sym->symbology == BARCODE_DATAMATRIX || sym->symbology == BARCODE_QRCODE;
+    const int w = sym->width, h = matrix ? sym->rows : 1;
     if (w <= 0 || h <= 0 || w > 144 * 8 || h > 200)
         return {QImage(), QStringLiteral("empty symbol")};
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, (sym->encoded_data[y][x >> 3] >> (x & 7)) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            img.setPixel(x, y,
+                         (sym->encoded_data[y][x >> 3] >> (x & 7)) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     return {img, {}};
 }
 
@@ -80,7 +83,8 @@ QString gs1Bracketed(const QString& data)
                 return {};
             const QStringView ai = rest.left(aiLen);
             const int fixed = fixedDataLength(ai);
-            const qsizetype take = fixed < 0 ? rest.size() - aiLen : std::min<qsizetype>(fixed, rest.size() - aiLen);
+            const qsizetype take =
+                fixed < 0 ? rest.size() - aiLen : std::min<qsizetype>(fixed, rest.size() - aiLen);
             out += QLatin1Char('[') + ai.toString() + QLatin1Char(']') + rest.mid(aiLen, take).toString();
             rest = rest.mid(aiLen + take);
         }
@@ -125,11 +129,21 @@ Symbol code39(const QString& text)
     return render(sym.get(), text.toLatin1());
 }
 
+Symbol qrCode(const QString& text)
+{
+    SymbolPtr sym(ZBarcode_Create());
+    sym->symbology = BARCODE_QRCODE;
+    sym->option_1 = 4; // error correction level H
+    sym->input_mode = UNICODE_MODE;
+    return render(sym.get(), text.toUtf8());
+}
+
 QImage scaled(const QImage& modules, int ppm, int quiet)
 {
     if (modules.isNull())
         return {};
-    QImage out((modules.width() + 2 * quiet) * ppm, (modules.height() + 2 * quiet) * ppm, QImage::Format_RGB32);
+    QImage out((modules.width() + 2 * quiet) * ppm, (modules.height() + 2 * quiet) * ppm,
+               QImage::Format_RGB32);
     out.fill(Qt::white);
     QPainter p(&out);
     p.drawImage(QRect(quiet * ppm, quiet * ppm, modules.width() * ppm, modules.height() * ppm), modules);

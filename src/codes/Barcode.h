@@ -18,6 +18,8 @@ struct Symbol
 Symbol dataMatrix(const QString& data);
 Symbol ean13(const QString& digits12or13);
 Symbol code39(const QString& text);
+// QR code at error correction level H (the phone's pairing text).
+Symbol qrCode(const QString& text);
 
 // "01…21…<GS>8005…" -> "[01]…[21]…[8005]…"; empty when the AIs cannot be read.
 QString gs1Bracketed(const QString& gsSeparated);

@@ -3,9 +3,11 @@
 #include "NetFixture.h"
 
 #include "core/IniFile.h"
+#include "platform/ScriptedDialogs.h"
 #include "support/Ed25519.h"
 #include "support/TestUtil.h"
 #include "update/Update.h"
+#include "update/ui/TNewVers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +15,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include <unistd.h>
 
@@ -191,4 +196,52 @@ TEST(UpdateCheck, RefusesAProgramWhoseSignatureDoesNotVerify)
         EXPECT_EQ(digest(rig.exe), rig.original) << c.name;
         EXPECT_EQ(rig.files(), "tarvenkol") << c.name;
     }
+}
+
+TEST(UpdateCheck, TheWindowDownloadsOnItsThreadAndReplacesTheProgram)
+{
+    UpdateRig rig;
+    // The window works on a program file of its own, not on the test binary.
+    const QString program = rig.dir.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(testutil::writeAll(program, "the running program"));
+    rig.put("Tarvenkol.exe", rig.newProgram);
+    ScriptedDialogs dialogs;
+    TNewVers window(dialogs, IniFile(rig.dir.filePath(QStringLiteral("Tarvenkol.ini"))));
+    window.programPath = program;
+    int quits = 0;
+    window.quit = [&quits] { ++quits; };
+    window.setVersions(update::ownVersion(), QStringLiteral("9.0.0.1"));
+    window.show();
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("pbDownload"));
+    int largestMaximum = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (value > 0)
+            largestMaximum = std::max(largestMaximum, bar->maximum());
+    });
+
+    // First a program signed by someone else: refused, nothing replaced.
+    rig.put("Tarvenkol.exe.sig", testutil::ed25519Sign(rig.newProgram, fixtureBytes("foreign.key")));
+    QSignalSpy done(&window, &TNewVers::finished);
+    window.findChild<QPushButton*>(QStringLiteral("btnUpdate"))->click();
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_FALSE(done.takeFirst().at(0).toBool());
+    EXPECT_EQ(
+        dialogs.lastText(),
+        QStringLiteral("He удалось обновить Tarvenkol автоматически. Обновите программу самостоятельно"));
+    EXPECT_EQ(testutil::readAll(program), QByteArray("the running program"));
+    EXPECT_EQ(quits, 0);
+
+    rig.put("Tarvenkol.exe.sig", testutil::ed25519Sign(rig.newProgram, fixtureBytes("vendor-test.key")));
+    window.findChild<QPushButton*>(QStringLiteral("btnUpdate"))->click();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(done.takeFirst().at(0).toBool());
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("Программа будет закрыта. Для обновления запустите ее заново"));
+    EXPECT_EQ(testutil::readAll(program), rig.newProgram);
+    EXPECT_EQ(testutil::readAll(rig.dir.filePath(QStringLiteral("tarvenkolOld"))),
+              QByteArray("the running program"));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(largestMaximum, int(rig.newProgram.size() / 100)) << "a bar step for every 100 bytes";
+    EXPECT_EQ(quits, 1);
 }
