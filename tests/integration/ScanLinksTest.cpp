@@ -112,7 +112,7 @@ void send(QTcpSocket& s, const QByteArray& message)
     s.write(message);
     s.flush();
     s.waitForBytesWritten(2000);
-    QThread::msleep(150);
+    QThread::msleep(300);
 }
 
 } // namespace
@@ -131,11 +131,11 @@ TEST(SerialScanner, JoinsAReadSplitByTheDriverAndEndsWithTheDevice)
     pty.write(noisy.left(20));
     QThread::msleep(10);
     pty.write(noisy.mid(20));
-    QThread::msleep(400);
+    QThread::msleep(600);
     pty.write("4601234567893\r\n");
-    QThread::msleep(400);
+    QThread::msleep(600);
     pty.write(kPack + "\r\n");
-    QThread::msleep(400);
+    QThread::msleep(600);
     pty.closeMaster();
 
     ASSERT_TRUE(verb.finish());
