@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
@@ -141,6 +142,15 @@ TEST_F(SuzPageTest, AddingLinesSumsTheSameGtinAndStopsAtTen)
         find<QPushButton>("btnAdd")->click();
     }
     EXPECT_EQ(page->orderLines().size(), 10);
+    // Only digits go into the quantity; the price takes one separator, a point becoming a comma.
+    auto* quantity = find<QLineEdit>("edQuantity");
+    quantity->clear();
+    QTest::keyClicks(quantity, "1a2");
+    EXPECT_EQ(quantity->text(), QStringLiteral("12"));
+    auto* price = find<QLineEdit>("edMrz");
+    price->clear();
+    QTest::keyClicks(price, "189.5.0");
+    EXPECT_EQ(price->text(), QStringLiteral("189,50"));
     gtin->setCurrentText("04600000009999");
     find<QPushButton>("btnAdd")->click();
     EXPECT_EQ(dialogs.lastText(),

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +48,22 @@ const QStringList kFilterWords = {
     QStringLiteral("Создан"),      QStringLiteral("Ожидание"), QStringLiteral("Отклонен"),
     QStringLiteral("Подтвержден"), QStringLiteral("Доступен"), QStringLiteral("Активен"),
     QStringLiteral("Закрыт"),      QStringLiteral("Получен"),  QStringLiteral("Неизвестен")};
+
+// The quantity cell of the order lines takes digits only.
+class QuantityDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), line));
+        return editor;
+    }
+};
 
 struct WaitCursor
 {
@@ -116,6 +134,18 @@ void SuzPage::build()
     root->addWidget(line);
     connect(btnAdd, &QPushButton::clicked, this, &SuzPage::btnAddClick);
     connect(btnOpen, &QPushButton::clicked, this, &SuzPage::btnOpenZakazClick);
+    edQuantity->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edQuantity));
+    // Digits and one decimal separator; either separator key gives the comma.
+    edMrz->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*[.,]?\\d*")), edMrz));
+    connect(edMrz, &QLineEdit::textEdited, edMrz, [this](const QString& t) {
+        if (t.contains(QLatin1Char('.'))) {
+            const int at = edMrz->cursorPosition();
+            edMrz->setText(QString(t).replace(QLatin1Char('.'), QLatin1Char(',')));
+            edMrz->setCursorPosition(at);
+        }
+    });
     connect(edMrz, &QLineEdit::editingFinished, this,
             [this] { edMrz->setText(normalisedPrice(edMrz->text())); });
     connect(edQuantity, &QLineEdit::editingFinished, this, [this] {
@@ -224,6 +254,8 @@ void SuzPage::build()
     sgNew->setHorizontalHeaderLabels(kLineCaptions);
     sgNew->verticalHeader()->hide();
     sgNew->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgNew->setEditTriggers(QAbstractItemView::DoubleClicked);
+    sgNew->setItemDelegateForColumn(3, new QuantityDelegate(sgNew));
     auto* lineMenu = new QMenu(sgNew);
     auto* acDelLine = named(lineMenu->addAction(QStringLiteral("Удалить")), "acDelLine");
     connect(acDelLine, &QAction::triggered, this, &SuzPage::btnDelLineClick);
