@@ -98,14 +98,31 @@ void requestStop(int)
     g_stopRequested = true;
 }
 
-// Lines of standard input, each handed to the receiver's thread as it is read; an empty
-// optional-like call with `done` at the end of input.
+// Lines of standard input, each handed to the receiver's thread as it is read, then `done` at
+// the end of input. The reading thread may outlive the run (blocked in read): it posts through
+// the application object and the receiver is checked on the main thread.
 void readStdinLines(QObject* receiver, std::function<void(const QString&)> line, std::function<void()> done)
 {
     QPointer<QObject> guard(receiver);
-    std::thread([guard, line = std::move(line), done = std::move(done)] {
+    const auto post = [guard](std::function<void()> call) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [guard, call] {
+                    if (guard)
+                        call();
+                },
+                Qt::QueuedConnection);
+    };
+    std::thread([post, line = std::move(line), done = std::move(done)] {
         QByteArray pending;
         char buf[4096];
+        const auto emitLine = [&](QByteArray l) {
+            if (l.endsWith('\r'))
+                l.chop(1);
+            const QString text = QString::fromLatin1(l);
+            post([line, text] { line(text); });
+        };
         for (;;) {
             const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
             if (n < 0 && errno == EINTR)
@@ -115,37 +132,13 @@ void readStdinLines(QObject* receiver, std::function<void(const QString&)> line,
             pending.append(buf, n);
             qsizetype lf;
             while ((lf = pending.indexOf('\n')) >= 0) {
-                QByteArray l = pending.left(lf);
+                emitLine(pending.left(lf));
                 pending.remove(0, lf + 1);
-                if (l.endsWith('\r'))
-                    l.chop(1);
-                const QString text = QString::fromLatin1(l);
-                QMetaObject::invokeMethod(
-                    guard.data(),
-                    [guard, line, text] {
-                        if (guard)
-                            line(text);
-                    },
-                    Qt::QueuedConnection);
             }
         }
-        if (!pending.isEmpty()) {
-            const QString text = QString::fromLatin1(pending);
-            QMetaObject::invokeMethod(
-                guard.data(),
-                [guard, line, text] {
-                    if (guard)
-                        line(text);
-                },
-                Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, done] {
-                if (guard)
-                    done();
-            },
-            Qt::QueuedConnection);
+        if (!pending.isEmpty())
+            emitLine(pending);
+        post(done);
     }).detach();
 }
 
