@@ -102,3 +102,4 @@ void registerAuth(Stand& stand);
 void registerCodes(Stand& stand);
 void registerDocuments(Stand& stand);
 void registerSuz(Stand& stand);
+void registerNationalCatalogue(Stand& stand);

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     registerCodes(stand);
     registerDocuments(stand);
     registerSuz(stand);
+    registerNationalCatalogue(stand);
 
     if (port == 0)
         port = server.bind_to_any_port(host.c_str());

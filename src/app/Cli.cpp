@@ -2,6 +2,7 @@
 
 #include "app/CliNet.h"
 
+#include "app/CliCatalogue.h"
 #include "app/CliCheck.h"
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
@@ -116,6 +117,43 @@ const QList<CliVerb>& cliVerbs()
          "suz-close --order ID [--gtin GTIN]   (пароль ключа со стандартного ввода)",
          runSuzClose,
          {{"order", "ID", "номер заказа"}, {"gtin", "GTIN", "GTIN подзаказа"}}},
+        {"nk-send",
+         "nk-send [--moderation] [--batch] [--generate-gtin] CARD...   (пароль ключа со стандартного ввода)",
+         runNkSend,
+         {{"moderation", nullptr, "отправить на модерацию, а не в черновики"},
+          {"batch", nullptr, "все карточки одним фидом, как строки таблицы"},
+          {"generate-gtin", nullptr, "сгенерировать недостающие ГТИН"}}},
+        {"nk-feed", "nk-feed FEED_ID", runNkFeed, {}},
+        {"nk-list",
+         "nk-list [--status \"Любой статус\"|Опубликована|Черновик|\"В архиве\"] [--all]",
+         runNkList,
+         {{"status", "СТАТУС", "статус карточек"}, {"all", nullptr, "все карточки, даже больше 1000"}}},
+        {"nk-sign", "nk-sign [GTIN...]   (пароль ключа со стандартного ввода)", runNkSign, {}},
+        {"nk-product",
+         "nk-product [--name] GTIN",
+         runNkProduct,
+         {{"name", nullptr, "только наименование товара"}}},
+        {"gtin-card",
+         "gtin-card [--save ПОЛЯ | --delete] GTIN",
+         runGtinCard,
+         {{"save", nullptr, "записать описание из полей"},
+          {"delete", nullptr, "удалить описание"},
+          {"name", "ТЕКСТ", "наименование"},
+          {"inn", "ИНН", "ИНН производителя/импортера"},
+          {"kind", "ТЕКСТ", "вид изделия"},
+          {"brand", "ТЕКСТ", "брэнд"},
+          {"model", "ТЕКСТ", "модель/артикул"},
+          {"color", "ТЕКСТ", "цвет"},
+          {"size", "ТЕКСТ", "размер"},
+          {"country", "ТЕКСТ", "страна"},
+          {"material", "ТЕКСТ", "тип текстиля"},
+          {"tnved", "КОД", "код ТН ВЭД"},
+          {"tnved-name", "ТЕКСТ", "наименование кода ТН ВЭД"},
+          {"price", "ЦЕНА", "цена"},
+          {"picture", "ФАЙЛ", "рисунок"},
+          {"made", "ДД.ММ.ГГГГ", "дата производства"},
+          {"text", "СТРОКА", "строка описания (можно несколько)"},
+          {"extra", "ИМЯ=ЗНАЧЕНИЕ", "дополнительный реквизит (до пяти)"}}},
     };
     return verbs;
 }

@@ -61,6 +61,7 @@ bool CliArgs::parse(const QStringList& args, const QList<CliOption>& options, QS
             return false;
         }
         m_given.insert(name.toString(), value);
+        m_all[name.toString()].append(value);
     }
     return true;
 }

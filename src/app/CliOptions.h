@@ -27,6 +27,8 @@ public:
     {
         return m_given.value(QLatin1String(name), fallback);
     }
+    // Every value of an option that may be given more than once, in order.
+    QStringList values(const char* name) const { return m_all.value(QLatin1String(name)); }
     // The value as a whole number from min to max; false when it is not one.
     bool intValue(const char* name, int min, int max, int* out) const;
 
@@ -35,6 +37,7 @@ public:
 
 private:
     QMap<QString, QString> m_given;
+    QMap<QString, QStringList> m_all;
 };
 
 // The help of a verb: its usage line, then one line per option.
