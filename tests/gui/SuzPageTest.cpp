@@ -14,6 +14,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "signature/CertificateStore.h"
 #include "support/TestUtil.h"
+#include "suz/SavedGtins.h"
 #include "suz/SuzSettings.h"
 #include "suz/ui/TOptionSUZform.h"
 
@@ -252,6 +253,7 @@ TEST_F(SuzPageTest, SpreadsheetLinesMarkTheSavedGtinsOrAskBeforeOrderingBlind)
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
 
     // No saved GTIN and no published card: the question, and No keeps the lines without ordering.
+    form.cardsRequested = nullptr; // nothing published (no service here)
     dialogs.queueOpen({path});
     dialogs.queueAnswer(Answer::No);
     find<QPushButton>("btnOpenExcel")->click();
@@ -277,6 +279,29 @@ TEST_F(SuzPageTest, SpreadsheetLinesMarkTheSavedGtinsOrAskBeforeOrderingBlind)
     EXPECT_EQ(grid->cellText(1, 21), QString());
     EXPECT_TRUE(page->orderLines().isEmpty());
     EXPECT_FALSE(find<QPushButton>("btnZakasCreate")->isEnabled());
+}
+
+TEST_F(SuzPageTest, SavedGtinListFillsTheTableAndTheGtinChoice)
+{
+    QList<QStringList> rows{{"1", "04600000000017", "Сигареты \"Ява\"", "Ява"},
+                            {"2", "04600000000024", "Прима", ""}};
+    for (QStringList& r : rows)
+        while (r.size() < 17)
+            r << QString();
+    ASSERT_TRUE(suz::writeSavedGtins(suz::savedGtinsPath(dir.path(), "tobacco", kInn), rows));
+    form.tabs()->setCurrentWidget(form.gisPage());
+    form.tabs()->setCurrentWidget(form.suzPage());
+    ResultGrid* grid = form.sgZakaz();
+    EXPECT_EQ(grid->mode(), ResultGrid::Mode::GTIN);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->cellText(0, 2), QStringLiteral("Сигареты \"Ява\""));
+    auto* gtin = find<QComboBox>("cbGtin");
+    EXPECT_EQ(gtin->count(), 2);
+    grid->setCurrentCell(1, 2);
+    EXPECT_EQ(gtin->currentText(), QStringLiteral("04600000000024"));
+    find<QPushButton>("btnAdd")->click();
+    ASSERT_EQ(page->orderLines().size(), 1);
+    EXPECT_EQ(page->orderLines()[0].description, QStringLiteral("Прима"));
 }
 
 TEST_F(SuzPageTest, SettingsWindowWritesItsKeys)

@@ -3,6 +3,7 @@
 // one signed.
 #include "signature/SignatureService.h"
 #include "support/GisStand.h"
+#include "suz/SavedGtins.h"
 #include "suz/SuzClient.h"
 #include "suz/SuzTexts.h"
 
@@ -75,4 +76,34 @@ TEST_F(SuzReports, ReportWithoutAValidSignatureIsRefused)
         made.error,
         QStringLiteral(
             "Ошибка создания отчета о нанесении (400):\r\nОтсутствует подпись запроса (X-Signature)\r\n"));
+}
+
+TEST_F(SuzReports, PublishedCardsBecomeTheSavedGtinList)
+{
+    env->control("/control/products",
+                 QJsonObject{{"04600000000017", QJsonObject{{"inn", testutil::kParticipantInn},
+                                                            {"productGroup", "tobacco"},
+                                                            {"name", "Сигареты \"Ява\""},
+                                                            {"brand", "Ява"},
+                                                            {"quantityInPack", 20},
+                                                            {"quantityInPackType", "шт"}}},
+                             {"04600000000024", QJsonObject{{"inn", testutil::kParticipantInn},
+                                                            {"productGroup", "tobacco"},
+                                                            {"name", "Прима"}}},
+                             {"04600000000031", QJsonObject{{"inn", "7700000001"}, {"name", "Чужая"}}}});
+    const suz::PublishedCards cards = suz::requestPublishedCards(*env->session, "ТАБАЧНАЯ ПРОДУКЦИЯ");
+    ASSERT_TRUE(cards.error.isEmpty()) << cards.error.toStdString();
+    ASSERT_EQ(cards.rows.size(), 2);
+    const QStringList& java = cards.rows[0][1] == "04600000000017" ? cards.rows[0] : cards.rows[1];
+    EXPECT_EQ(java[2], QStringLiteral("Сигареты \"Ява\""));
+    EXPECT_EQ(java[8], QStringLiteral("20 шт"));
+    EXPECT_EQ(env->requests("/gismt/api/v4/true-api/product/gtin").size(), 2); // the total, then the page
+
+    const QString path = suz::savedGtinsPath(env->dir.path(), "tobacco", testutil::kParticipantInn);
+    ASSERT_TRUE(suz::writeSavedGtins(path, cards.rows));
+    EXPECT_TRUE(testutil::readAll(path).contains("&quot;"));
+    const QList<QStringList> back = suz::readSavedGtins(path);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].size(), suz::kSavedGtinColumns);
+    EXPECT_EQ(back[0].mid(0, 17), cards.rows[0]);
 }

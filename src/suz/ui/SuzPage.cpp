@@ -1,5 +1,6 @@
 #include "suz/ui/SuzPage.h"
 
+#include "codes/CodeRules.h"
 #include "codes/CodeTable.h"
 #include "core/Cp1251.h"
 #include "gismt/GisSession.h"
@@ -7,6 +8,7 @@
 #include "net/Network.h"
 #include "platform/Dialogs.h"
 #include "suz/RegistryWorkbook.h"
+#include "suz/SavedGtins.h"
 #include "suz/SuzSettings.h"
 #include "suz/ui/TOptionSUZform.h"
 
@@ -126,6 +128,10 @@ void SuzPage::build()
     g->addWidget(edMrz, 4, 1);
     auto* buttons = new QHBoxLayout;
     auto* btnAdd = named(new QPushButton(QStringLiteral("Добавить"), line), "btnAdd");
+    auto* btnShowGtins =
+        named(new QPushButton(QStringLiteral("Показать сохраненные GTIN"), line), "btnShowGtins");
+    connect(btnShowGtins, &QPushButton::clicked, this, [this] { showSavedGtins(); });
+    g->addWidget(btnShowGtins, 6, 0, 1, 2);
     auto* btnOpen = named(new QPushButton(QStringLiteral("..."), line), "btnOpenZakaz");
     btnOpen->setToolTip(QStringLiteral("Открыть файл с данными для заказа"));
     buttons->addWidget(btnAdd);
@@ -223,6 +229,9 @@ void SuzPage::build()
     connect(btnGetKodeTwise, &QPushButton::clicked, this, &SuzPage::btnGetKodeTwiseClick);
     connect(sbOption, &QPushButton::clicked, this, &SuzPage::sbOptionSuzClick);
     connect(cbStatusZakaz, &QComboBox::activated, this, &SuzPage::filterChanged);
+
+    m_form.savedGtinsRequested = [this] { showSavedGtins(); };
+    m_form.cardsRequested = [this] { requestCards(); };
 
     // The connection check of gbSUZ.
     if (auto* check = m_form.findChild<QPushButton*>(QStringLiteral("btnCheckConnect"))) {
@@ -516,6 +525,76 @@ void SuzPage::btnOpenExcelClick()
     }
     markOrderedGtins();
     grid->setMode(ResultGrid::Mode::EXCEL);
+}
+
+bool SuzPage::showSavedGtins()
+{
+    gismt::GisSession& session = m_form.session();
+    const QList<QStringList> rows = readSavedGtins(
+        savedGtinsPath(session.net().paths.programDir(), session.productGroup(), session.participantInn()));
+    if (rows.isEmpty())
+        return false;
+    ResultGrid* grid = m_form.sgZakaz();
+    QStringList captions = kSavedGtinCaptions;
+    while (captions.size() < kSavedGtinColumns)
+        captions << QString();
+    QList<int> widths;
+    for (int c = 0; c < kSavedGtinColumns; ++c)
+        widths << (c < kSavedGtinCaptions.size() ? (c == 2 ? 240 : 90) : 0);
+    grid->setTable(captions, rows, widths);
+    grid->setMode(ResultGrid::Mode::GTIN);
+    const QString typed = cbGtin->currentText();
+    cbGtin->clear();
+    for (const QStringList& r : rows)
+        cbGtin->addItem(r.value(1));
+    if (!typed.isEmpty() && cbGtin->findText(typed) < 0)
+        cbGtin->setCurrentText(typed);
+    grid->setCurrentCell(0, 1);
+    markOrderedGtins();
+    return true;
+}
+
+void SuzPage::requestCards()
+{
+    gismt::GisSession& session = m_form.session();
+    Dialogs& dialogs = session.dialogs();
+    const QString inn = session.participantInn();
+    if (inn.size() != 10 && inn.size() != 12) {
+        dialogs.error(QStringLiteral("Для получения списка GTIN нужен ИНН собственника."));
+        return;
+    }
+    if (!codes::checkInn(inn)) {
+        dialogs.error(QStringLiteral("Введен некорректный ИНН собственника"));
+        return;
+    }
+    const QString path = savedGtinsPath(session.net().paths.programDir(), session.productGroup(), inn);
+    if (QFileInfo::exists(path) &&
+        dialogs.message(
+            MessageKind::Confirmation, QStringLiteral("Подтверждение запроса GTIN"),
+            QStringLiteral("Для Вашего ИНН уже есть сохраненные GTIN.\r\n\r\nВы уверены, что хотите "
+                           "запросить их заново?"),
+            Buttons::YesNo) != Answer::Yes) {
+        showSavedGtins();
+        return;
+    }
+    static const QStringList groups = {QStringLiteral("ТАБАЧНАЯ ПРОДУКЦИЯ"),
+                                       QStringLiteral("АЛЬТЕРНАТИВНАЯ ТАБАЧНАЯ ПРОДУКЦИЯ"),
+                                       QStringLiteral("НИКОТИНОСОДЕРЖАЩАЯ ПРОДУКЦИЯ")};
+    const QStringList codesOfGroups = {QStringLiteral("tobacco"), QStringLiteral("otp"),
+                                       QStringLiteral("ncp")};
+    PublishedCards cards;
+    {
+        WaitCursor wait;
+        cards =
+            requestPublishedCards(session, groups.value(int(codesOfGroups.indexOf(session.productGroup()))));
+    }
+    if (!cards.error.isEmpty())
+        showStatus(cards.error, false);
+    if (cards.rows.isEmpty())
+        return;
+    if (!writeSavedGtins(path, cards.rows))
+        dialogs.error(QStringLiteral("Не удалось сохранить список GTIN в файл ") + path);
+    showSavedGtins();
 }
 
 void SuzPage::markOrderedGtins()

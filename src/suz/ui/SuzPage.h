@@ -40,6 +40,10 @@ public:
     void btnDelLineClick();    // "Удалить строку" of the order lines
     void sbOptionSuzClick();
     void btnSaveExcelClick(); // "Сохранить в формате Excel" for any list of the result table
+    // "Показать сохраненные GTIN" (also when the tab opens): the saved list in the result table.
+    bool showSavedGtins();
+    // "Запросить опубликованные карточки": the published cards, saved as the list and shown.
+    void requestCards();
 
     // Marks the rows of the saved GTIN list (result table, GTIN in column 1) whose GTIN is among
     // the order lines: hidden column 21 := "1", drawn light green. The saved list calls it too.
