@@ -1,5 +1,6 @@
 #include "suz/OrderLines.h"
 
+#include "catalogue/GtinDescriptions.h"
 #include "codes/XlsxTableReader.h"
 #include "core/Cp1251.h"
 #include "suz/SuzTexts.h"
@@ -70,18 +71,20 @@ LoadedLines readSheetOrderFile(const QString& path, const QString& release, cons
 
 QString describedGtin(const QString& programDir, const QString& inn, const QString& gtin)
 {
-    QFile f(QDir(programDir).filePath(QStringLiteral("GTINTarvenkol_") + inn + QStringLiteral(".csv")));
-    if (gtin.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (gtin.isEmpty())
         return {};
-    for (const QString& line : fileLines(f.readAll())) {
-        if (!line.contains(gtin))
-            continue;
-        QString name = line.split(QLatin1Char(';')).value(2);
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        return name;
-    }
-    return {};
+    QFile f(QDir(programDir).filePath(QStringLiteral("GTINTarvenkol_") + inn + QStringLiteral(".csv")));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QString& line : fileLines(f.readAll())) {
+            if (!line.contains(gtin))
+                continue;
+            QString name = line.split(QLatin1Char(';')).value(2);
+            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    // Nothing writes that table today; the participant's description file has the names.
+    return catalogue::GtinDescriptions(programDir, inn).name(gtin);
 }
 
 QString checkOrderLines(const QList<OrderLine>& lines)

@@ -54,7 +54,8 @@ LoadedLines readTextOrderFile(const QString& path, const QString& release, const
 // (A quantity, B GTIN, C description).
 LoadedLines readSheetOrderFile(const QString& path, const QString& release, const QString& codeType);
 // The description of a GTIN from the description table "GTINTarvenkol_<INN>.csv" beside the
-// program: the third field of the first line holding the GTIN, without its quotes.
+// program (the third field of the first line holding the GTIN, without its quotes), else the
+// name in the participant's GTIN description file.
 QString describedGtin(const QString& programDir, const QString& inn, const QString& gtin);
 
 // The checks before anything is sent; empty when the lines may be ordered.

@@ -243,6 +243,15 @@ TEST(SuzOrderLines, TextFileLoadsLinesAndWarnsOfAnotherLayout)
     EXPECT_EQ(b.lines[1].gtin, QStringLiteral("ГТИН"));
     EXPECT_EQ(orderGtin(b.lines[0].gtin), QStringLiteral("04600000000017"));
     EXPECT_FALSE(readTextOrderFile(dir.filePath("none.csv"), {}, {}).ok);
+
+    // Descriptions: the table file first, else the participant's description file.
+    testutil::writeAll(dir.filePath("GTINTarvenkol_7700000000.csv"),
+                       cp1251::encode("№;GTIN;Наименование\r\n1;04600000000017;\"Ява\"\r\n"));
+    testutil::writeAll(dir.filePath("GTINTarvenkol_7700000000.ini"),
+                       cp1251::encode("[04600000000024]\r\nname=Прима\r\n"));
+    EXPECT_EQ(describedGtin(dir.path(), kInn, "04600000000017"), QStringLiteral("Ява"));
+    EXPECT_EQ(describedGtin(dir.path(), kInn, "04600000000024"), QStringLiteral("Прима"));
+    EXPECT_EQ(describedGtin(dir.path(), kInn, "04600000000031"), QString());
 }
 
 TEST(SuzOrderLines, SpreadsheetRowsWithAQuantityBecomeLines)
