@@ -120,7 +120,9 @@ if os.path.exists(path):
     with open(path, "rb") as f:
         lines = f.read().decode("cp1251", errors="surrogateescape").splitlines()
 defaults = {"crpt": [("ThumbPrint", thumb)],
-            "ovner": [("INN", "7707083893"), ("User", 'ООО "Ромашка"')]}
+            "ovner": [("INN", "7707083893"), ("User", 'ООО "Ромашка"')],
+            # The order station connection the stand knows for the demo participant.
+            "7707083893": [("IdConnect", "demo-connection")]}
 out, skipping, section, have = [], False, "", set()
 for line in lines:
     s = line.strip()
@@ -150,7 +152,7 @@ for sec, kv in missing.items():
     if kv:
         if out:
             out.append("")
-        out.append("[" + {"crpt": "CRPT", "ovner": "Ovner"}[sec] + "]")
+        out.append("[" + {"crpt": "CRPT", "ovner": "Ovner"}.get(sec, sec) + "]")
         out += [k + "=" + v for k, v in kv]
 if out:
     out.append("")
