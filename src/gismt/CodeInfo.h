@@ -200,6 +200,20 @@ struct SearchPage
 SearchPage readSearchPage(const QString& answer);
 extern const QStringList kSearchCaptions;
 
+struct SearchHooks
+{
+    std::function<void(bool on)> busy;      // the wait cursor around the first request
+    std::function<void(int count)> started; // the first page came: the wait panel shows
+    std::function<void(int count)> stepped; // another page came
+    std::function<bool()> aborted;          // the user stopped the reading
+    std::function<void()> finished;         // the wait panel goes
+};
+// The code search: the first page, then the following ones until the last, an abort or an
+// error; the table then holds every code found (*loaded). Returns the text for the window's
+// error line, empty when none; a failed later page is told through dialogs.
+QString searchCodes(const GisLink& link, CodeTable& table, const SearchFilter& filter, Dialogs& dialogs,
+                    const SearchHooks& hooks, bool* loaded);
+
 // ---- Packages and aggregates
 
 QString LoadPackageChildren(const GisLink& link, CodeTable& table, const QString& code); // message or empty

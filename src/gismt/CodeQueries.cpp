@@ -1,9 +1,11 @@
 #include "gismt/CodeInfo.h"
 
+#include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
 #include "gismt/CodeDictionaries.h"
 #include "gismt/CodeJson.h"
 #include "gismt/Endpoints.h"
+#include "platform/Dialogs.h"
 
 #include <QRegularExpression>
 
@@ -105,6 +107,78 @@ SearchPage readSearchPage(const QString& answer)
         p.firstSgtin = str(f, "sgtin");
     }
     return p;
+}
+
+namespace {
+
+QString searchError(const QString& answer, bool withDescription)
+{
+    const QJsonObject o = parse(answer).object();
+    QString text = o.value(QLatin1String("error_message")).toString();
+    const QString description = o.value(QLatin1String("description")).toString();
+    if (withDescription && !description.isEmpty())
+        text += QStringLiteral(". Описание: ") + description;
+    return text;
+}
+
+} // namespace
+
+QString searchCodes(const GisLink& link, CodeTable& table, const SearchFilter& filter, Dialogs& dialogs,
+                    const SearchHooks& hooks, bool* loaded)
+{
+    *loaded = false;
+    const QString url = link.hosts.gismt + endpoint::kCisesSearch;
+    if (hooks.busy)
+        hooks.busy(true);
+    ApiResult res = link.post(
+        url, searchBody(filter, QStringLiteral("2019-01-01T00:00:00.000Z"), QString(28, QLatin1Char('0'))),
+        kKeepAliveShort);
+    if (hooks.busy)
+        hooks.busy(false);
+    if (res.status == 0)
+        return kMsgServerDown;
+    if (res.status != 200)
+        return QStringLiteral("Ошибка получения кодов маркировки (%1):  ").arg(res.status) +
+               searchError(res.body, false);
+    table.clear();
+    const QString none = QStringLiteral("Коды маркировки в статусе \"") + statusFilterText(filter.status) +
+                         QStringLiteral("\" отсутствуют");
+    SearchPage page = readSearchPage(res.body);
+    if (page.rows.isEmpty())
+        return none;
+    QString error;
+    QVector<QStringList> rows = page.rows;
+    if (hooks.started)
+        hooks.started(int(rows.size()));
+    while (!page.last && !(hooks.aborted && hooks.aborted())) {
+        res = link.post(url, searchBody(filter, page.firstEmissionDate, page.firstSgtin), kKeepAliveShort);
+        if (res.status != 200) {
+            dialogs.error(QStringLiteral("Ошибка получения кодов маркировки (%1) ").arg(res.status) +
+                          searchError(res.body, true));
+            break;
+        }
+        page = readSearchPage(res.body);
+        if (page.rows.isEmpty()) {
+            error = none;
+            break;
+        }
+        rows += page.rows;
+        if (hooks.stepped)
+            hooks.stepped(int(rows.size()));
+    }
+    if (hooks.finished)
+        hooks.finished();
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i][0] = QString::number(i + 1);
+    table.reset(kSearchCaptions, QVector<int>(10, 64), rows);
+    codes::estimateColumnWidths(table);
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (table.width(c) >= 0 && table.width(c) < 20)
+            table.setWidth(c, -1);
+    for (int c = 0; c < kSearchCaptions.size(); ++c)
+        table.setHeader(c, kSearchCaptions[c]);
+    *loaded = true;
+    return error;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "gismt/ui/CodeSearchPanel.h"
 
-#include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
 #include "core/Clock.h"
 #include "gismt/CodeInfo.h"
@@ -18,8 +17,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,16 +28,6 @@ template <class W> W* named(W* w, const char* name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
-}
-
-QString errorText(const QString& answer, bool withDescription)
-{
-    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
-    QString text = o.value(QLatin1String("error_message")).toString();
-    const QString description = o.value(QLatin1String("description")).toString();
-    if (withDescription && !description.isEmpty())
-        text += QStringLiteral(". Описание: ") + description;
-    return text;
 }
 
 } // namespace
@@ -144,60 +131,23 @@ void CodeSearchPanel::SearchCodes()
     f.inn = edInnOtbor->text().trimmed();
     f.productGroup = session.productGroup();
 
-    const gismt::GisLink link = gismt::GisLink::of(session);
-    const QString url = link.hosts.gismt + gismt::endpoint::kCisesSearch;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    net::ApiResult res = link.post(
-        url, gismt::searchBody(f, QStringLiteral("2019-01-01T00:00:00.000Z"), QString(28, QLatin1Char('0'))),
-        net::kKeepAliveShort);
-    QApplication::restoreOverrideCursor();
-    if (res.status == 0) {
-        m_form.setError(gismt::kMsgServerDown);
-        return;
-    }
-    if (res.status != 200) {
-        m_form.setError(QStringLiteral("Ошибка получения кодов маркировки (%1):  ").arg(res.status) +
-                        errorText(res.body, false));
-        return;
-    }
-    table.clear();
-    const QString none = QStringLiteral("Коды маркировки в статусе \"") + cbStatusKM->currentText() +
-                         QStringLiteral("\" отсутствуют");
-    gismt::SearchPage page = gismt::readSearchPage(res.body);
-    if (page.rows.isEmpty()) {
-        m_form.setError(none);
-        return;
-    }
-    QVector<QStringList> rows = page.rows;
-    m_form.startWait(0, QString::number(rows.size()));
-    while (!page.last && !m_form.waitAborted()) {
-        res = link.post(url, gismt::searchBody(f, page.firstEmissionDate, page.firstSgtin),
-                        net::kKeepAliveShort);
-        if (res.status != 200) {
-            m_form.session().dialogs().error(
-                QStringLiteral("Ошибка получения кодов маркировки (%1) ").arg(res.status) +
-                errorText(res.body, true));
-            break;
-        }
-        page = gismt::readSearchPage(res.body);
-        if (page.rows.isEmpty()) {
-            m_form.setError(none);
-            break;
-        }
-        rows += page.rows;
-        m_form.stepWait(QString::number(rows.size()));
-    }
-    m_form.endWait();
-    for (int i = 0; i < rows.size(); ++i)
-        rows[i][0] = QString::number(i + 1);
-    table.reset(gismt::kSearchCaptions, QVector<int>(10, 64), rows);
-    codes::estimateColumnWidths(table);
-    for (int c = 0; c < table.columnCount(); ++c)
-        if (table.width(c) >= 0 && table.width(c) < 20)
-            table.setWidth(c, -1);
-    for (int c = 0; c < gismt::kSearchCaptions.size(); ++c)
-        table.setHeader(c, gismt::kSearchCaptions[c]);
-    if (codesLoaded)
+    gismt::SearchHooks hooks;
+    hooks.busy = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    hooks.started = [this](int count) { m_form.startWait(0, QString::number(count)); };
+    hooks.stepped = [this](int count) { m_form.stepWait(QString::number(count)); };
+    hooks.aborted = [this] { return m_form.waitAborted(); };
+    hooks.finished = [this] { m_form.endWait(); };
+    bool loaded = false;
+    const QString error =
+        gismt::searchCodes(gismt::GisLink::of(session), table, f, session.dialogs(), hooks, &loaded);
+    if (!error.isEmpty())
+        m_form.setError(error);
+    if (loaded && codesLoaded)
         codesLoaded();
     // The table they went to is the main window's, out of sight behind this window.
     m_form.session().dialogs().info(QStringLiteral("В таблицу главного окна загружено кодов маркировки: ") +
