@@ -2,9 +2,9 @@
 // answer read and the 25 status columns filled, beside a plain QJsonDocument parse of the same
 // answer. `bench/run-status-check.sh` prints the ratio.
 #include "codes/CodeTable.h"
+#include "doubles/ScriptedDialogs.h"
+#include "doubles/ScriptedTransport.h"
 #include "gismt/CodeInfo.h"
-#include "net/ScriptedTransport.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,8 @@
 #include "app/ui/TMarkirovka.h"
 #include "codes/ui/CodeTableView.h"
 #include "core/Clock.h"
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // libFuzzer target for the code information answers: any bytes as a cises/info, history,
 // search, product card or task list answer must end in rows or a message, never a crash.
 #include "codes/CodeTable.h"
+#include "doubles/ScriptedDialogs.h"
+#include "doubles/ScriptedTransport.h"
 #include "gismt/CodeInfo.h"
-#include "net/ScriptedTransport.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // certificates made by scripts/make-gost-cert.sh.
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "doubles/ScriptedDialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
 #include "signature/SignatureService.h"
 #include "signature/SignatureVerifier.h"
 #include "signature/Signer.h"
-#include "platform/ScriptedDialogs.h"
 #include "support/GostTools.h"
 #include "support/TestUtil.h"
 

@@ -1,8 +1,9 @@
+#include "signature/ui/CertificatePanel.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedDialogs.h"
 #include "signature/CertificateStore.h"
-#include "signature/ui/CertificatePanel.h"
-#include "platform/ScriptedDialogs.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 

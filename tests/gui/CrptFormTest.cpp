@@ -1,8 +1,8 @@
 #include "codes/CodeTable.h"
 #include "core/Cp1251.h"
 #include "core/IniFile.h"
+#include "doubles/ScriptedDialogs.h"
 #include "fiscal/ui/TCrpt_Form.h"
-#include "platform/ScriptedDialogs.h"
 #include "support/CrptBuilder.h"
 #include "support/TestUtil.h"
 

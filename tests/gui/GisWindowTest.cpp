@@ -2,12 +2,13 @@
 // search) and what a change of tab does.
 #include "codes/CodeTable.h"
 #include "core/Clock.h"
-#include "signature/CertificateStore.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedDialogs.h"
 #include "gismt/GisSession.h"
+#include "gismt/ui/TSUZ_Form.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
-#include "gismt/ui/TSUZ_Form.h"
-#include "platform/ScriptedDialogs.h"
+#include "signature/CertificateStore.h"
 
 #include <QApplication>
 #include <QCheckBox>

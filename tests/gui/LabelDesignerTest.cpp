@@ -1,7 +1,7 @@
+#include "doubles/ScriptedDialogs.h"
 #include "labels/LabelRenderer.h"
 #include "labels/LabelTemplate.h"
 #include "labels/ui/TLabelDesigner.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>

@@ -1,7 +1,7 @@
 #include "core/IniFile.h"
+#include "doubles/ScriptedDialogs.h"
 #include "signature/Signatory.h"
 #include "signature/ui/TSignForm.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,12 +5,12 @@
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
-#include "signature/CertificateStore.h"
+#include "doubles/ScriptedDialogs.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
-#include "platform/ScriptedDialogs.h"
+#include "signature/CertificateStore.h"
 #include "support/TestUtil.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/Cp1251.h"
+#include "doubles/ManualClock.h"
 #include "net/CurlTransport.h"
 #include "net/HttpTexts.h"
 #include "net/RequestLog.h"

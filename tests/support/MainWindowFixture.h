@@ -1,7 +1,8 @@
 #pragma once
 #include "app/ui/TMarkirovka.h"
 #include "core/Clock.h"
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>

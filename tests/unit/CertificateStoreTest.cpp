@@ -2,12 +2,13 @@
 
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedDialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
 #include "signature/CertificateSubject.h"
 #include "signature/SignatureService.h"
 #include "signature/SignatureVerifier.h"
-#include "platform/ScriptedDialogs.h"
 #include "support/TestUtil.h"
 
 #include <QCryptographicHash>

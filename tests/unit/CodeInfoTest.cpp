@@ -1,8 +1,8 @@
 #include "gismt/CodeInfo.h"
 #include "codes/CodeTable.h"
+#include "doubles/ScriptedDialogs.h"
+#include "doubles/ScriptedTransport.h"
 #include "gismt/CodeDictionaries.h"
-#include "net/ScriptedTransport.h"
-#include "platform/ScriptedDialogs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,10 +3,11 @@
 #include "core/Clock.h"
 #include "core/Cp1251.h"
 #include "core/IniFile.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedTransport.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/Suggestions.h"
 #include "net/Hosts.h"
-#include "net/ScriptedTransport.h"
 #include "support/TestUtil.h"
 
 #include <QFile>

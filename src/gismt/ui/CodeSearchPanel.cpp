@@ -147,11 +147,13 @@ void CodeSearchPanel::SearchCodes()
         gismt::searchCodes(gismt::GisLink::of(session), table, f, session.dialogs(), hooks, &loaded);
     if (!error.isEmpty())
         m_form.setError(error);
-    if (loaded && codesLoaded)
+    if (!loaded)
+        return;
+    if (codesLoaded)
         codesLoaded();
     // The table they went to is the main window's, out of sight behind this window.
     m_form.session().dialogs().info(QStringLiteral("В таблицу главного окна загружено кодов маркировки: ") +
-                                    QString::number(rows.size()));
+                                    QString::number(table.rowCount()));
 }
 
 CodeSearchPanel* installCodeSearch(TSUZ_Form& form)

@@ -1,12 +1,12 @@
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ScriptedDialogs.h"
 
 Answer ScriptedDialogs::message(MessageKind kind, const QString& title, const QString& text, Buttons buttons)
 {
     messages.append({kind, title.isEmpty() ? defaultTitle(kind) : title, text, buttons});
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
-    if (m_default == Answer::Ok && (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ||
-                                    buttons == Buttons::Duplicate))
+    if (m_default == Answer::Ok &&
+        (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel || buttons == Buttons::Duplicate))
         return Answer::Yes;
     return m_default;
 }

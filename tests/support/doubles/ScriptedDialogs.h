@@ -24,7 +24,10 @@ public:
     };
 
     void queueAnswer(Answer a) { m_answers.enqueue(a); }
-    void queueOpen(QStringList files, int filterIndex = 1) { m_opens.enqueue({std::move(files), filterIndex}); }
+    void queueOpen(QStringList files, int filterIndex = 1)
+    {
+        m_opens.enqueue({std::move(files), filterIndex});
+    }
     void queueSave(QString path) { m_saves.enqueue(std::move(path)); }
     void setDefaultAnswer(Answer a) { m_default = a; }
     // Password prompts take queued texts in order; with none queued the prompt is cancelled.
