@@ -3,7 +3,7 @@
 #include "scan/ScanSession.h"
 #include "codes/CodeTable.h"
 #include "platform/Keyboard.h"
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ScriptedDialogs.h"
 #include "scan/TsdCompare.h"
 #include "support/TestUtil.h"
 
