@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "doubles/ManualClock.h"
 #include "doubles/ScriptedDialogs.h"
+#include "labels/ui/QtPrinters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
     ScriptedDialogs dialogs;
     ManualClock clock;
     const AppPaths paths(dir.path());
-    TMarkirovka w(paths, dialogs, clock);
+    labels::QtPrinters printers;
+    TMarkirovka w(paths, dialogs, clock, printers);
     w.resize(1280, 800);
     w.show();
     w.FormActivate();

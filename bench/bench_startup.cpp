@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "gismt/GisSession.h"
+#include "labels/ui/QtPrinters.h"
 #include "net/Network.h"
 #include "platform/ui/QtDialogs.h"
 #include "signature/CertificateStore.h"
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
     CertificateStore certificates(
         CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()), dialogs);
     gismt::GisSession gis(net, certificates, dialogs, clock);
-    TMarkirovka window(paths, dialogs, clock);
+    labels::QtPrinters printers;
+    TMarkirovka window(paths, dialogs, clock, printers);
     dialogs.setOwner(&window);
     connectGis(window, gis);
     window.installEventFilter(&watch);

@@ -7,6 +7,7 @@
 #include "core/WriteFailures.h"
 #include "gismt/CompanyLookup.h"
 #include "gismt/GisSession.h"
+#include "labels/ui/QtPrinters.h"
 #include "net/Network.h"
 #include "platform/ui/QtDialogs.h"
 #include "signature/CertificateStore.h"
@@ -139,7 +140,14 @@ int main(int argc, char** argv)
     CertificateStore certificates(
         CertificateStore::configuredFolder(IniFile(paths.iniFile()), paths.programDir()), dialogs);
     gismt::GisSession gis(net, certificates, dialogs, clock);
-    TMarkirovka window(paths, dialogs, clock);
+    // Label runs go to the system's printers, or to PDF files where TARVENKOL_PRINT_TO_PDF says.
+    std::unique_ptr<labels::Printers> printers = labels::systemPrinters();
+    if (!printers) {
+        auto qt = std::make_unique<labels::QtPrinters>();
+        labels::askPdfPathThrough(*qt, dialogs);
+        printers = std::move(qt);
+    }
+    TMarkirovka window(paths, dialogs, clock, *printers);
     dialogs.setOwner(&window);
     window.companyLookup = [&net, &window](const QString& inn) {
         IniFile ini = window.ini();

@@ -2,13 +2,15 @@
 #include <QImage>
 #include <QString>
 
-// Barcode symbols through zint. The images are one pixel per module with no quiet zone;
-// callers scale them (without smoothing) to the size they draw.
+// Barcode symbols: the one way to zint. The images are one pixel per module with no quiet
+// zone; callers scale them (without smoothing) to the size they draw.
 namespace barcode {
 
 struct Symbol
 {
-    QImage image; // Format_Mono-like: black modules on white; null on failure
+    QImage image; // black modules on white; null when there is no symbol
+    // Why the data cannot be encoded, for the user; empty when it was encoded or there was no
+    // data at all. A symbol is never left out without it.
     QString error;
     bool ok() const { return !image.isNull(); }
 };
@@ -16,8 +18,15 @@ struct Symbol
 // DataMatrix ECC 200, square. A leading FNC1 marker asks for a GS1 DataMatrix; the GS
 // separators of the data then become the symbol's FNC1 separators.
 Symbol dataMatrix(const QString& data);
-Symbol ean13(const QString& digits12or13);
-Symbol code39(const QString& text);
+
+// Linear symbols as one row of modules. EAN-13 takes the first 12 digits and adds its own
+// check digit.
+enum class Linear { Ean13, Code128, Code39 };
+Symbol linear(Linear kind, const QString& value);
+inline Symbol ean13(const QString& digits12or13)
+{
+    return linear(Linear::Ean13, digits12or13);
+}
 // QR code at error correction level H (the phone's pairing text).
 Symbol qrCode(const QString& text);
 

@@ -11,8 +11,6 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 
-#include <zint.h>
-
 #include <cmath>
 #include <memory>
 
@@ -87,51 +85,34 @@ void drawText(QPainter& p, const LabelObject& o, const QString& text)
     }
 }
 
-// The bars of a linear symbol as one row of modules. Sampled on zint's top row: the guard
-// bars of EAN-13 reach below the others, so any lower row would miss the data bars.
-QImage linearModules(int symbology, const QString& value)
+// Where a symbol cannot be built its box is crossed out, so no label leaves without a sign of it.
+void drawRefused(QPainter& p, const QRectF& r, const QString& error, int record, QStringList* unencodable)
 {
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
-    const bool ean = symbology == BARCODE_EANX;
-    sym->symbology = symbology;
-    sym->show_hrt = 0;
-    sym->scale = 0.5f;
-    const QByteArray data = (ean ? value.left(12) : value).toLatin1();
-    if (ean && (data.size() != 12 || !codes::isDigits(value.left(12))))
-        return {};
-    if (ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                        int(data.size())) >= ZINT_ERROR)
-        return {};
-    sym->whitespace_width = 0;
-    if (ZBarcode_Buffer(sym.get(), 0) >= ZINT_ERROR || sym->width <= 0)
-        return {};
-    // At scale 0.5 a module is one bitmap pixel; the bitmap may carry white space around the bars.
-    auto dark = [&](int x) { return sym->bitmap[x * 3] < 128; };
-    int first = 0, last = sym->bitmap_width - 1;
-    while (first <= last && !dark(first))
-        ++first;
-    while (last >= first && !dark(last))
-        --last;
-    if (first > last)
-        return {};
-    QImage img(last - first + 1, 1, QImage::Format_RGB32);
-    for (int x = first; x <= last; ++x)
-        img.setPixel(x - first, 0, dark(x) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return img;
+    p.save();
+    p.setPen(QPen(Qt::black, 0.2 * kPxPerMm));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.bottomLeft(), r.topRight());
+    p.restore();
+    if (unencodable)
+        unencodable->append(QStringLiteral("Этикетка %1: %2").arg(record + 1).arg(error));
 }
 
-void drawLinear(QPainter& p, const LabelObject& o, const QString& value)
+void drawLinear(QPainter& p, const LabelObject& o, const QString& value, int record, QStringList* unencodable)
 {
     const bool ean = o.symbology.compare(QLatin1String("EAN13"), Qt::CaseInsensitive) == 0;
     const bool code128 = o.symbology.compare(QLatin1String("Code128"), Qt::CaseInsensitive) == 0;
-    const barcode::Symbol s{linearModules(ean       ? BARCODE_EANX
-                                          : code128 ? BARCODE_CODE128
-                                                    : BARCODE_CODE39,
-                                          value),
-                            {}};
-    if (!s.ok())
-        return;
+    const barcode::Symbol s = barcode::linear(ean       ? barcode::Linear::Ean13
+                                              : code128 ? barcode::Linear::Code128
+                                                        : barcode::Linear::Code39,
+                                              value);
     const QRectF r = px(o.rect);
+    if (!s.ok()) {
+        if (!s.error.isEmpty())
+            drawRefused(p, r, s.error, record, unencodable);
+        return;
+    }
     // A quiet zone inside the object keeps the symbol readable wherever it is placed.
     const int quiet = ean ? 9 : 6;
     const double module = r.width() / (s.image.width() + 2 * quiet);
@@ -169,11 +150,15 @@ void drawLogo(QPainter& p, const LabelObject& o)
 
 } // namespace
 
-QImage dataMatrixPicture(const QString& data, int side)
+QImage dataMatrixPicture(const QString& data, int side, QString* error)
 {
+    const barcode::Symbol s = barcode::dataMatrix(data);
+    if (error)
+        *error = s.error;
+    if (!s.error.isEmpty())
+        return {};
     QImage img(side, side, QImage::Format_RGB32);
     img.fill(Qt::white);
-    const barcode::Symbol s = barcode::dataMatrix(data);
     if (s.ok()) {
         QPainter p(&img);
         drawModules(p, s.image, QRectF(0, 0, side, side));
@@ -181,7 +166,19 @@ QImage dataMatrixPicture(const QString& data, int side)
     return img;
 }
 
-void renderLabel(QPainter& p, const LabelLayout& layout, const LabelSource& src, int record)
+QString unencodableReport(const QStringList& unencodable)
+{
+    if (unencodable.isEmpty())
+        return {};
+    QString text = QStringLiteral("Не все штрихкоды удалось построить, такие этикетки перечёркнуты:\r\n") +
+                   unencodable.mid(0, 10).join(QStringLiteral("\r\n"));
+    if (unencodable.size() > 10)
+        text += QStringLiteral("\r\n... и других (всего %1)").arg(unencodable.size());
+    return text;
+}
+
+void renderLabel(QPainter& p, const LabelLayout& layout, const LabelSource& src, int record,
+                 QStringList* unencodable)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -199,12 +196,13 @@ void renderLabel(QPainter& p, const LabelLayout& layout, const LabelSource& src,
         case LabelObject::Picture:
             if (o.name == QLatin1String("Picture1")) {
                 const barcode::Symbol s = barcode::dataMatrix(src.dataMatrixData(record));
-                if (s.ok()) {
-                    // Square, left and top aligned in the picture's box.
-                    const QRectF r = px(o.rect);
-                    const double side = std::min(r.width(), r.height());
+                // Square, left and top aligned in the picture's box.
+                const QRectF r = px(o.rect);
+                const double side = std::min(r.width(), r.height());
+                if (s.ok())
                     drawModules(p, s.image, QRectF(r.topLeft(), QSizeF(side, side)));
-                }
+                else if (!s.error.isEmpty())
+                    drawRefused(p, QRectF(r.topLeft(), QSizeF(side, side)), s.error, record, unencodable);
             } else if (o.name == QLatin1String("Picture2") && src.options().logo) {
                 drawLogo(p, o);
             }
@@ -213,7 +211,7 @@ void renderLabel(QPainter& p, const LabelLayout& layout, const LabelSource& src,
             if (o.name == QLatin1String("BarCode1") && !src.barcodeVisible())
                 break;
             QString value = o.name == QLatin1String("BarCode1") ? src.barcodeText(record) : o.text;
-            drawLinear(p, o, value);
+            drawLinear(p, o, value, record, unencodable);
             break;
         }
         case LabelObject::Line:
@@ -236,7 +234,8 @@ int pageCount(const LabelLayout& layout, int records)
     return (records + per - 1) / per;
 }
 
-void renderPage(QPainter& p, const LabelLayout& layout, const LabelSource& src, int page)
+void renderPage(QPainter& p, const LabelLayout& layout, const LabelSource& src, int page,
+                QStringList* unencodable)
 {
     const int per = std::max(1, layout.labelsPerPage());
     for (int i = 0; i < per; ++i) {
@@ -246,13 +245,16 @@ void renderPage(QPainter& p, const LabelLayout& layout, const LabelSource& src, 
         p.save();
         const QPointF o = layout.cellOrigin(i);
         p.translate(o.x() * kPxPerMm, o.y() * kPxPerMm);
-        renderLabel(p, layout, src, record);
+        renderLabel(p, layout, src, record, unencodable);
         p.restore();
     }
 }
 
-QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const LabelSource& src, int firstPage,
-                  int lastPage)
+namespace {
+
+// The run onto the device; symbols that could not be built are listed in `unencodable`.
+QString paintRun(QPagedPaintDevice& device, const LabelLayout& layout, const LabelSource& src, int firstPage,
+                 int lastPage, QStringList& unencodable)
 {
     const int pages = pageCount(layout, src.count());
     firstPage = std::max(1, firstPage);
@@ -272,11 +274,21 @@ QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const La
         }
         p.save();
         p.scale(scale, scale);
-        renderPage(p, layout, src, page - 1);
+        renderPage(p, layout, src, page - 1, &unencodable);
         p.restore();
     }
     p.end();
     return {};
+}
+
+} // namespace
+
+QString renderRun(QPagedPaintDevice& device, const LabelLayout& layout, const LabelSource& src, int firstPage,
+                  int lastPage)
+{
+    QStringList unencodable;
+    const QString error = paintRun(device, layout, src, firstPage, lastPage, unencodable);
+    return error.isEmpty() ? unencodableReport(unencodable) : error;
 }
 
 QString writePdf(const QString& path, const LabelLayout& layout, const LabelSource& src, int firstPage,
@@ -284,16 +296,18 @@ QString writePdf(const QString& path, const LabelLayout& layout, const LabelSour
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
+    QStringList unencodable;
     {
         QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
         pdf.setCreator(QStringLiteral("Tarvenkol"));
-        const QString error = renderRun(pdf, layout, src, firstPage, lastPage);
+        const QString error = paintRun(pdf, layout, src, firstPage, lastPage, unencodable);
         if (!error.isEmpty())
             return error;
     }
+    // The file is written all the same, its crossed-out labels told of.
     const WriteResult w = writeFileAtomically(path, buffer.data());
-    return w.ok ? QString() : QStringLiteral("Не удалось записать файл ") + path;
+    return w.ok ? unencodableReport(unencodable) : QStringLiteral("Не удалось записать файл ") + path;
 }
 
 namespace {
@@ -312,9 +326,10 @@ template <class Draw> QImage drawnImage(const QSizeF& mm, double dpi, Draw draw)
 
 } // namespace
 
-QImage renderPageImage(const LabelLayout& layout, const LabelSource& src, int page, double dpi)
+QImage renderPageImage(const LabelLayout& layout, const LabelSource& src, int page, double dpi,
+                       QStringList* unencodable)
 {
-    return drawnImage(layout.page, dpi, [&](QPainter& p) { renderPage(p, layout, src, page); });
+    return drawnImage(layout.page, dpi, [&](QPainter& p) { renderPage(p, layout, src, page, unencodable); });
 }
 
 QImage renderLabelImage(const LabelLayout& layout, const LabelSource& src, int record, double dpi)

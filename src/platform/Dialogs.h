@@ -59,6 +59,29 @@ public:
         return message(MessageKind::Confirmation, {}, text, Buttons::OkCancel) == Answer::Ok;
     }
 
+    // A wait scope: the busy cursor for as long as it lives. Scopes nest; a message box shown
+    // inside one comes up with the normal cursor.
+    class Busy
+    {
+    public:
+        explicit Busy(Dialogs& dialogs) : m_dialogs(dialogs)
+        {
+            if (m_dialogs.m_busy++ == 0)
+                m_dialogs.showBusy(true);
+        }
+        ~Busy()
+        {
+            if (--m_dialogs.m_busy == 0)
+                m_dialogs.showBusy(false);
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        Dialogs& m_dialogs;
+    };
+    bool busy() const { return m_busy > 0; }
+
     static QString defaultTitle(MessageKind kind);
     // "A (*.x)|*.x|B (*.y)|*.y" -> {"A (*.x)", "B (*.y)"} with patterns.
     struct Filter
@@ -67,4 +90,11 @@ public:
         QStringList patterns;
     };
     static QList<Filter> parseFilter(const QString& filter);
+
+protected:
+    // Shows or hides the wait indication; headless dialogs have none.
+    virtual void showBusy(bool on) { (void)on; }
+
+private:
+    int m_busy = 0;
 };

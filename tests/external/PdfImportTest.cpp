@@ -114,10 +114,17 @@ TEST(PdfImport, EveryBuiltinLayoutReadsBack)
         }
         labels::LabelOptions options;
         options.logo = false;
+        // The user layout's Code 39 takes a fixed EAN: a pack code's characters 4-16 hold
+        // serial characters Code 39 cannot carry, and that label would be refused.
+        options.userLayout = index == labels::kUserLayout;
+        options.printEan = true;
+        options.eanMode = labels::EanMode::Fixed;
+        options.eanField = QStringLiteral("4600000000003");
         const labels::LabelSource src(rows, options);
         const QString path = dir.filePath(QStringLiteral("layout%1.pdf").arg(index));
-        ASSERT_EQ(labels::writePdf(path, layout, src, 1, labels::pageCount(layout, int(codes.size()))),
-                  QString());
+        const QString written =
+            labels::writePdf(path, layout, src, 1, labels::pageCount(layout, int(codes.size())));
+        ASSERT_EQ(written.toStdString(), std::string());
         EXPECT_EQ(pdfcodes::readPdf(path).texts, codes);
     }
 }

@@ -60,7 +60,8 @@ protected:
         certificates = std::make_unique<CertificateStore>(
             CertificateStore::configuredFolder(IniFile(paths().iniFile()), paths().programDir()), dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *certificates, dialogs, clock);
-        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock);
+        labels::askPdfPathThrough(printers, dialogs);
+        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock, printers);
         connectGis(*w, *session);
         w->show();
         w->FormActivate();

@@ -107,7 +107,7 @@ protected:
             paths(), clock, std::make_unique<net::FileSecretStore>(dir.filePath("secrets/secrets.json")));
         store = std::make_unique<CertificateStore>(certFolder(), dialogs);
         session = std::make_unique<gismt::GisSession>(*net, *store, dialogs, clock);
-        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock);
+        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock, printers);
         connectGis(*w, *session);
         w->show();
         w->FormActivate();

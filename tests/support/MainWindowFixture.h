@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "doubles/ManualClock.h"
 #include "doubles/ScriptedDialogs.h"
+#include "labels/ui/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,6 +22,7 @@ protected:
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     ManualClock clock;
+    labels::QtPrinters printers;
     std::unique_ptr<TMarkirovka> w;
 
     AppPaths paths() const { return AppPaths(dir.path()); }
@@ -28,7 +30,8 @@ protected:
 
     TMarkirovka& open()
     {
-        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock);
+        labels::askPdfPathThrough(printers, dialogs);
+        w = std::make_unique<TMarkirovka>(paths(), dialogs, clock, printers);
         w->show();
         w->FormActivate();
         QApplication::processEvents();

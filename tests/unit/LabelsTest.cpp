@@ -1,3 +1,4 @@
+#include "codes/Barcode.h"
 #include "codes/CodeRules.h"
 #include "core/IniFile.h"
 #include "labels/LabelLayout.h"
@@ -7,6 +8,7 @@
 #include "labels/PrintSettings.h"
 #include "labels/Printers.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ReadBarcode.h>
@@ -323,4 +325,42 @@ TEST(Labels, SettingsDefaultsAndRoundTrip)
     const QVector<QStringList> letters = {{"1", "a", "b", "46012345678X3"}};
     EXPECT_TRUE(checkEanColumn(letters, 3)
                     .startsWith(QStringLiteral("Выбранная Вами колонка содержит не числовые данные")));
+}
+
+TEST(Labels, DataThatCannotBeEncodedIsReportedNotLeftOut)
+{
+    // The barcode wrapper names what it could not encode; no data is not a fault.
+    const struct
+    {
+        const char* what;
+        barcode::Symbol symbol;
+    } refused[] = {
+        {"Cyrillic in a DataMatrix", barcode::dataMatrix(QStringLiteral("0104601234567893215Код"))},
+        {"longer than a DataMatrix holds", barcode::dataMatrix(QString(4000, QLatin1Char('A')))},
+        {"EAN-13 of letters", barcode::ean13(QStringLiteral("46012345ABCD9"))},
+        {"EAN-13 too short", barcode::ean13(QStringLiteral("29"))},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(c.symbol.ok()) << c.what;
+        EXPECT_TRUE(c.symbol.error.startsWith(QStringLiteral("Данные \""))) << c.what;
+    }
+    EXPECT_TRUE(barcode::dataMatrix(kPackId + kPackKey).ok());
+    EXPECT_TRUE(barcode::ean13(QStringLiteral("4601234567893")).ok());
+    const barcode::Symbol none = barcode::dataMatrix(QString());
+    EXPECT_FALSE(none.ok());
+    EXPECT_TRUE(none.error.isEmpty());
+
+    // A run with such a code still writes every label, the bad one crossed out, and says which.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("run.pdf"));
+    const LabelSource src(rows({{kPackId, kPackKey}, {QStringLiteral("04601234567893Код"), QString()}}),
+                          LabelOptions{});
+    const QString report = writePdf(pdf, builtinLayout(2), src, 1, 2);
+    EXPECT_TRUE(report.contains(QStringLiteral("Этикетка 2: Данные \"04601234567893Код"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("Этикетка 1"))) << report.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+    QStringList onPage;
+    const QImage page = renderPageImage(builtinLayout(2), src, 1, 150, &onPage);
+    EXPECT_EQ(onPage.size(), 1);
+    EXPECT_TRUE(readSymbol(page).text.isEmpty());
 }

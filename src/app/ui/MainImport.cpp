@@ -9,7 +9,6 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -20,15 +19,6 @@
 #include <atomic>
 
 namespace {
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 using Folder = ApplicationSettings::Folder;
 
@@ -58,21 +48,10 @@ codes::Progress progressOf(TMarkirovka& w)
     };
 }
 
-void setProductGroup(TMarkirovka& w, int group)
-{
-    // As if the user picked it: the tabs follow and the GIS MT window shows it.
-    auto* box = w.findChild<QComboBox*>(QStringLiteral("cbMyPg"));
-    if (!box || group < 0 || group >= box->count())
-        return;
-    box->setCurrentIndex(group);
-    emit box->activated(group);
-}
-
 void finishCommand(TMarkirovka& w)
 {
     w.setProgress(0, 0);
-    w.EnableButton();
-    w.SetTokenCommands(w.haveToken());
+    w.refreshCommands();
 }
 
 // Puts a finished import into the window. Returns false when it failed (the message is shown).
@@ -80,7 +59,7 @@ bool showImport(TMarkirovka& w, const codes::ImportedTable& t, const QString& pa
 {
     CodeTable& table = w.table();
     if (t.productGroup >= 0)
-        setProductGroup(w, t.productGroup);
+        w.chooseProductGroup(t.productGroup);
     if (!t.ok) {
         if (t.clearOnError) {
             table.setKind(t.kind);
@@ -117,7 +96,7 @@ void TMarkirovka::ImportCodeFiles()
     const auto filter = codes::CodeFileFilter(std::clamp(chosen.filterIndex, 1, 5));
     codes::ImportedTable t;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_dialogs);
         t = codes::importCodeFiles(codes::readCodeFiles(chosen.files), filter, participantInn(),
                                    progressOf(*this));
     }
@@ -138,7 +117,7 @@ void TMarkirovka::ImportPdf()
     // "ПРЕРВАТЬ" click, and nothing else, until the read ends.
     codes::ImportedTable t;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_dialogs);
         std::atomic<int> done{0}, total{0};
         std::atomic<bool> stop{false};
         const int maxPages = codes::maxPdfPages(ini());
@@ -180,7 +159,7 @@ void TMarkirovka::ImportXlsxTable()
         return;
     codes::ImportedTable t;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_dialogs);
         t = codes::importXlsxTable(chosen.files.first());
     }
     showImport(*this, t, chosen.files.first());
@@ -208,7 +187,7 @@ void TMarkirovka::ImportTsdFile()
         return;
     codes::ImportedTable t;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_dialogs);
         t = codes::importTsdFile(chosen.files.first());
     }
     showImport(*this, t, chosen.files.first());

@@ -1,17 +1,26 @@
 #include "app/ui/TMarkirovka.h"
 
+#include "circulation/ui/TCorrectionTab.h"
+#include "circulation/ui/TIntroductionTab.h"
+#include "circulation/ui/TPackingTab.h"
+#include "circulation/ui/TReportTab.h"
+#include "circulation/ui/TSetsTab.h"
+#include "circulation/ui/TShipmentTab.h"
+#include "circulation/ui/TWithdrawalTab.h"
+#include "circulation/ui/TWriteOffTab.h"
 #include "codes/Barcode.h"
 #include "codes/CodeFiles.h"
 #include "codes/CodeRules.h"
 #include "codes/ui/CodeTableView.h"
+#include "codes/ui/SymbolLabel.h"
 #include "codes/ui/TDelDiapForm.h"
 #include "codes/ui/TSplitFileForm.h"
 #include "core/SessionSettings.h"
 #include "core/ShellSettings.h"
 #include "fiscal/ui/TCrpt_Form.h"
 #include "gismt/GisSession.h"
-#include "labels/PrintSettings.h"
-#include "labels/Printers.h"
+#include "labels/ui/LabelPrintController.h"
+#include "labels/ui/TPrintTab.h"
 #include "net/Hosts.h"
 #include "platform/Dialogs.h"
 
@@ -20,25 +29,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -52,8 +53,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kRequired(0xFF, 0xDD, 0xDD);
 
 QIcon appIcon()
 {
@@ -72,13 +71,6 @@ QString vendorAddress(const IniFile& ini)
     return net::Hosts::read(ini).vendor;
 }
 
-// Length of the buyer's tax number for each EAEU country of the withdrawal tab.
-int exporterInnLength(int country)
-{
-    static const int lengths[] = {9, 14, 12, 8};
-    return country >= 0 && country < 4 ? lengths[country] : -1;
-}
-
 } // namespace
 
 const QStringList TMarkirovka::kGroupCaptions = {QStringLiteral("ТАБАЧНАЯ ПРОДУКЦИЯ"),
@@ -90,21 +82,17 @@ QString TMarkirovka::groupCode(int index)
     return gismt::GisSession::groupCode(index);
 }
 
-template <class W> W* TMarkirovka::named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 QAction* TMarkirovka::action(const QString& name, const QString& text)
 {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
+    m_actions.insert(name, a);
     return a;
 }
 
-TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, QWidget* parent)
-    : QMainWindow(parent), m_paths(paths), m_dialogs(dialogs), m_clock(clock)
+TMarkirovka::TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, labels::Printers& printers,
+                         QWidget* parent)
+    : QMainWindow(parent), m_paths(paths), m_dialogs(dialogs), m_clock(clock), m_printers(printers)
 {
     setObjectName(QStringLiteral("TMarkirovka"));
     setWindowTitle(QStringLiteral(" Tarvenkol"));
@@ -227,7 +215,7 @@ void TMarkirovka::buildMenus()
 
 void TMarkirovka::buildToolbar()
 {
-    QToolBar* tb = addToolBar(QStringLiteral("Команды"));
+    QToolBar* tb = ToolBar1 = addToolBar(QStringLiteral("Команды"));
     tb->setObjectName(QStringLiteral("ToolBar1"));
     tb->setMovable(false);
     auto add = [&](const QString& name, const QString& text, auto slot) {
@@ -254,93 +242,17 @@ void TMarkirovka::buildToolbar()
     add(QStringLiteral("sbSaveExcel"), QStringLiteral("Сохранить таблицу в Excel"), &TMarkirovka::SaveTable);
 }
 
-QWidget* TMarkirovka::buildSimpleTab(const QString& name, const QList<QWidget*>& controls)
-{
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    auto* lay = new QHBoxLayout(page);
-    for (QWidget* w : controls)
-        lay->addWidget(w);
-    lay->addStretch();
-    return scrollable(page);
-}
-
-// A tab page never forces the window wider than its own size.
-QWidget* TMarkirovka::scrollable(QWidget* page)
+// Each page sits in a scroll area, so a page never forces the window wider than its own size.
+QWidget* TMarkirovka::addPage(TabPage* page, const QString& caption)
 {
     auto* area = new QScrollArea;
     area->setObjectName(page->objectName() + QStringLiteral("Area"));
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    PageControl1->addTab(area, caption);
+    m_pages << page;
     return area;
-}
-
-QWidget* TMarkirovka::buildPrintTab()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsPrint"));
-    auto* outer = new QVBoxLayout(page);
-    // The layout list has a panel of its own and follows its width.
-    auto* pRazm = named(new QWidget, QStringLiteral("pRazm"));
-    auto* razmLay = new QHBoxLayout(pRazm);
-    razmLay->setContentsMargins(0, 0, 0, 0);
-    razmLay->addWidget(new QLabel(QStringLiteral("Макет этикетки:")));
-    cbRazm = named(new QComboBox, QStringLiteral("cbRazm"));
-    razmLay->addWidget(cbRazm);
-    razmLay->addStretch();
-    pRazm->installEventFilter(this);
-    outer->addWidget(pRazm);
-    auto* lay = new QHBoxLayout;
-    outer->addLayout(lay);
-    auto* form = new QFormLayout;
-    cbPrint = named(new QComboBox, QStringLiteral("cbPrint"));
-    form->addRow(QStringLiteral("Принтер: "), cbPrint);
-    auto* range = new QHBoxLayout;
-    auto digits = [](QLineEdit* e) {
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        e->setMaximumWidth(80);
-        return e;
-    };
-    edN = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edN")));
-    edK = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edK")));
-    range->addWidget(edN);
-    range->addWidget(new QLabel(QStringLiteral("по:")));
-    range->addWidget(edK);
-    range->addStretch();
-    form->addRow(QStringLiteral("Диапазон печати  с:"), range);
-    auto* numbering = new QHBoxLayout;
-    numbering->addWidget(
-        named(new QCheckBox(QStringLiteral("Нумеровать этикетки начиная с №")), QStringLiteral("cbNom")));
-    edFirstNMB = digits(named(new QLineEdit(QStringLiteral("1")), QStringLiteral("edFirstNMB")));
-    numbering->addWidget(edFirstNMB);
-    numbering->addStretch();
-    form->addRow(numbering);
-    lay->addLayout(form);
-
-    auto* right = new QVBoxLayout;
-    cbView = named(new QCheckBox(QStringLiteral("Просмотр")), QStringLiteral("cbView"));
-    cbView->setToolTip(QStringLiteral("Предварительный просмотр перед печатью"));
-    right->addWidget(cbView);
-    right->addWidget(named(new QCheckBox(QStringLiteral("Дополнительные поля на этикетках")),
-                           QStringLiteral("cbOstatki")));
-    right->addWidget(
-        named(new QCheckBox(QStringLiteral("Печатать логотип \"ЧЕСТНЫЙ ЗНАК\"")), QStringLiteral("cbCZ")));
-    auto* pEAN13 = named(new QWidget, QStringLiteral("pEAN13"));
-    auto* eanLay = new QHBoxLayout(pEAN13);
-    eanLay->setContentsMargins(0, 0, 0, 0);
-    cbEAN13 = named(new QCheckBox(QStringLiteral("Печатать EAN13:")), QStringLiteral("cbEAN13"));
-    edEan13 = named(new QLineEdit, QStringLiteral("edEan13"));
-    eanLay->addWidget(cbEAN13);
-    eanLay->addWidget(edEan13);
-    eanLay->addWidget(named(new QPushButton(QStringLiteral("Параметры")), QStringLiteral("sbEANParam")));
-    pEAN13->hide();
-    right->addWidget(pEAN13);
-    auto* print = named(new QPushButton(QStringLiteral("Распечатать этикетки")), QStringLiteral("btnPrint"));
-    right->addWidget(print);
-    lay->addLayout(right);
-    lay->addStretch();
-    return scrollable(page);
 }
 
 void TMarkirovka::buildCentral()
@@ -372,122 +284,20 @@ void TMarkirovka::buildCentral()
 
     // Document tab pages.
     PageControl1 = named(new QTabWidget, QStringLiteral("PageControl1"));
-    PageControl1->addTab(buildPrintTab(), QStringLiteral("Печать кодов"));
-
-    cbVvodVid = named(new QComboBox, QStringLiteral("cbVvodVid"));
-    cbVvodVid->addItems({QStringLiteral("Производство РФ"), QStringLiteral("Контрактное производство РФ"),
-                         QStringLiteral("Получение от физических лиц"),
-                         QStringLiteral("Трансграничная торговля"), QStringLiteral("Импорт с ФТС"),
-                         QStringLiteral("Маркировка остатков")});
-    tsVvod = buildSimpleTab(
-        QStringLiteral("tsVvod"),
-        {new QLabel(QStringLiteral("Вид документа: ")), cbVvodVid,
-         named(new QPushButton(QStringLiteral("Создать файл для ввода в оборот")),
-               QStringLiteral("btnVvodOborotXML")),
-         named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnGisSendVvod"))});
-    PageControl1->addTab(tsVvod, QStringLiteral("Ввод в оборот"));
+    m_print = new TPrintTab(*this, m_printers);
+    addPage(m_print, QStringLiteral("Печать кодов"));
+    m_introduction = new TIntroductionTab(*this);
+    addPage(m_introduction, QStringLiteral("Ввод в оборот"));
     PageControl1->setTabVisible(1, false);
-
-    auto* cbOtchet = named(new QComboBox, QStringLiteral("cbOtchet"));
-    cbOtchet->addItems({QStringLiteral("Нанесение"), QStringLiteral("Отбраковка")});
-    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsOtchet"),
-                                        {new QLabel(QStringLiteral("Вид документа: ")), cbOtchet,
-                                         named(new QPushButton(QStringLiteral("Отправить отчет о нанесении")),
-                                               QStringLiteral("sbOtchet"))}),
-                         QStringLiteral("Нанесение/Отбраковка"));
-
-    INN_Resiv = named(new QLineEdit, QStringLiteral("INN_Resiv"));
-    Edit2 = named(new QLineEdit, QStringLiteral("Edit2"));
-    DocNamber = named(new QLineEdit, QStringLiteral("DocNamber"));
-    DateDoc = named(new QDateTimeEdit, QStringLiteral("DateDoc"));
-    connect(INN_Resiv, &QLineEdit::textChanged, this,
-            [this](const QString& t) { paintRequired(INN_Resiv, codes::checkInn(t)); });
-    connect(DocNamber, &QLineEdit::textChanged, this,
-            [this](const QString& t) { paintRequired(DocNamber, !t.trimmed().isEmpty()); });
-    PageControl1->addTab(
-        buildSimpleTab(QStringLiteral("tsOtgruzka"),
-                       {new QLabel(QStringLiteral("ИНН получателя:")), INN_Resiv, Edit2,
-                        new QLabel(QStringLiteral("Документ №")), DocNamber, DateDoc,
-                        named(new QCheckBox(QStringLiteral("Заполнять цены МРЦ")), QStringLiteral("cbMRZ")),
-                        named(new QPushButton(QStringLiteral("Создать УПД для отгрузки")),
-                              QStringLiteral("btnSheepGoodsXML"))}),
-        QStringLiteral("Отгрузка"));
-
-    cbPrichina = named(new QComboBox, QStringLiteral("cbPrichina"));
-    cbPrichina->addItems({QStringLiteral("Использование для собственных нужд"),
-                          QStringLiteral("Розничная реализация"), QStringLiteral("Конфискация"),
-                          QStringLiteral("Отзыв товаров с рынка"), QStringLiteral("Уничтожение"),
-                          QStringLiteral("Утилизация"), QStringLiteral("Утрата"),
-                          QStringLiteral("Продажа по государственному контракту"),
-                          QStringLiteral("Продажа по сделке с государственной тайной"),
-                          QStringLiteral("Трансграничная продажа в страны ЕАЭС")});
-    cbVidDoc = named(new QComboBox, QStringLiteral("cbVidDoc"));
-    cbVidDoc->addItems({QStringLiteral("Прочее")});
-    cbOKSM = named(new QComboBox, QStringLiteral("cbOKSM"));
-    cbOKSM->addItems({QStringLiteral("Беларусь"), QStringLiteral("Киргизия"), QStringLiteral("Казахстан"),
-                      QStringLiteral("Армения")});
-    edINNexp = named(new QLineEdit, QStringLiteral("edINNexp"));
-    edPriceVib = named(new QLineEdit, QStringLiteral("edPriceVib"));
-    DocVivod = named(new QLineEdit, QStringLiteral("DocVivod"));
-    DateSpisan = named(new QDateTimeEdit, QStringLiteral("DateSpisan"));
-    DateReceipt = named(new QDateTimeEdit, QStringLiteral("DateReceipt"));
-    connect(DocVivod, &QLineEdit::textChanged, this,
-            [this](const QString& t) { paintRequired(DocVivod, !t.trimmed().isEmpty()); });
-    auto exporterColour = [this] {
-        paintRequired(edINNexp, edINNexp->text().size() == exporterInnLength(cbOKSM->currentIndex()));
-    };
-    connect(edINNexp, &QLineEdit::textChanged, this, exporterColour);
-    connect(cbOKSM, qOverload<int>(&QComboBox::currentIndexChanged), this, exporterColour);
-    PageControl1->addTab(
-        buildSimpleTab(
-            QStringLiteral("tsVivod"),
-            {new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
-             new QLabel(QStringLiteral("Вид документа:")), cbVidDoc, DateReceipt,
-             new QLabel(QStringLiteral("Документ №")), DocVivod, new QLabel(QStringLiteral("от")), DateSpisan,
-             cbOKSM, edINNexp, new QLabel(QStringLiteral("Цена:")), edPriceVib,
-             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVivod"))}),
-        QStringLiteral("Вывод из оборота"));
-
-    PageControl1->addTab(
-        buildSimpleTab(QStringLiteral("tsNabor"),
-                       {named(new QPushButton(QStringLiteral("Открыть файл с кодами наборов")),
-                              QStringLiteral("sbOpenKIN"))}),
-        QStringLiteral("Наборы"));
-
-    edSSCC = named(new QLineEdit, QStringLiteral("edSSCC"));
-    auto* cbATK = named(new QComboBox, QStringLiteral("cbATK"));
-    cbATK->setEditable(true);
-    cbATK->lineEdit()->setPlaceholderText(QStringLiteral("Агрегированный таможенный код"));
-    cbATK->setToolTip(QStringLiteral("Агрегированный таможенный код"));
-    PageControl1->addTab(
-        buildSimpleTab(
-            QStringLiteral("tsUpakovka"),
-            {named(new QPushButton(QStringLiteral("Создать файл для агрегации")),
-                   QStringLiteral("cbtnAgregatXML")),
-             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("btnAgregat")),
-             new QLabel(QStringLiteral("SSCC:")), edSSCC,
-             named(new QPushButton(QStringLiteral("Проверить")), QStringLiteral("sbCheckSSCC")),
-             named(new QPushButton(QStringLiteral("Распечатать все SSCC")), QStringLiteral("sbPrintAllSSCC")),
-             named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivSScc")),
-             named(new QPushButton(QStringLiteral("Распределить по")), QStringLiteral("bDivKitu")),
-             named(new QPushButton(QStringLiteral("Сохранить таблицу в Excel")),
-                   QStringLiteral("sbSaveSsccExcel")),
-             new QLabel(QStringLiteral("Упаковка (КИТУ):")), cbATK,
-             named(new QPushButton(QStringLiteral("Запросить агрегаты")),
-                   QStringLiteral("btnGetAgregatDok"))}),
-        QStringLiteral("Формирование упаковки"));
-
-    PageControl1->addTab(
-        buildSimpleTab(
-            QStringLiteral("tsSpisanie"),
-            {named(new QPushButton(QStringLiteral("Создать xlsx-файл для списания")),
-                   QStringLiteral("sbVibitieXML")),
-             named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVibitie"))}),
-        QStringLiteral("Списание"));
-    PageControl1->addTab(buildSimpleTab(QStringLiteral("tsKorrekt"),
-                                        {named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")),
-                                               QStringLiteral("cbCisChange"))}),
-                         QStringLiteral("Корректировка"));
+    addPage(new TReportTab(*this), QStringLiteral("Нанесение/Отбраковка"));
+    m_shipment = new TShipmentTab(*this);
+    addPage(m_shipment, QStringLiteral("Отгрузка"));
+    addPage(new TWithdrawalTab(*this), QStringLiteral("Вывод из оборота"));
+    m_setsArea = addPage(new TSetsTab(*this), QStringLiteral("Наборы"));
+    m_packing = new TPackingTab(*this);
+    addPage(m_packing, QStringLiteral("Формирование упаковки"));
+    addPage(new TWriteOffTab(*this), QStringLiteral("Списание"));
+    addPage(new TCorrectionTab(*this), QStringLiteral("Корректировка"));
     PageControl1->setCurrentIndex(0);
     PageControl1->setMaximumHeight(190);
     lay->addWidget(PageControl1);
@@ -518,10 +328,10 @@ void TMarkirovka::buildCentral()
     imgBarcode->setFixedSize(84, 84);
     imgBarcode->setAlignment(Qt::AlignCenter);
     tools->addWidget(imgBarcode);
-    auto* saveImage = named(new QPushButton(QStringLiteral("...")), QStringLiteral("SpeedButton5"));
-    for (QWidget* hinted : {static_cast<QWidget*>(imgBarcode), static_cast<QWidget*>(saveImage)})
+    SpeedButton5 = named(new QPushButton(QStringLiteral("...")), QStringLiteral("SpeedButton5"));
+    for (QWidget* hinted : {static_cast<QWidget*>(imgBarcode), static_cast<QWidget*>(SpeedButton5)})
         hinted->setToolTip(QStringLiteral("Сохранить DataMatrix, как рисунок"));
-    tools->addWidget(saveImage);
+    tools->addWidget(SpeedButton5);
     lay->addLayout(tools);
 
     m_view = new CodeTableView(m_table, central);
@@ -543,8 +353,6 @@ void TMarkirovka::buildCentral()
     btnStopImport = named(new QPushButton(QStringLiteral("ПРЕРВАТЬ")), QStringLiteral("btnStopImport"));
     btnStopImport->hide();
     statusBar()->addPermanentWidget(btnStopImport);
-
-    m_requiredFields = {INN_CZ, INN_Resiv, DocNamber, DocVivod};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -555,14 +363,8 @@ void TMarkirovka::startUp()
     const IniFile cfg = ini();
     // 1. The table's columns (the CodeTable starts with them).
     m_view->applyWidths();
-    // 3. Date pickers.
-    const QDateTime now = m_clock.now();
-    DateDoc->setDateTime(now);
-    DateReceipt->setDateTime(now);
-    DateSpisan->setDateTime(QDateTime(now.date(), QTime(0, 0)));
-    // 4. Required fields start pink; the progress bar is hidden.
-    for (QWidget* w : m_requiredFields)
-        paintRequired(static_cast<QLineEdit*>(w), false);
+    // 4. The required INN starts pink; the progress bar is hidden.
+    paintRequired(INN_CZ, false);
     ProgressBar1->hide();
     // 5. Session.
     const OwnerSettings owner(cfg);
@@ -573,33 +375,9 @@ void TMarkirovka::startUp()
     const int group = CrptSettings(cfg).productGroup();
     cbMyPg->setCurrentIndex(group >= 0 && group < cbMyPg->count() ? group : -1);
     applyProductGroup(cbMyPg->currentIndex(), false);
-    // 7. EAN-13 settings of the participant, or of the program when no INN is known.
-    edEan13->setText(labels::EanSettings::storedEan(cfg, INN_CZ->text()));
-    // PriznakEAN is the EAN mode, which the print tab reads for itself.
-    // 8. Print settings.
-    if (readPrintSettings)
-        readPrintSettings();
-    // 9. Document tabs.
-    int vvod = EnteringSettings(cfg).kind();
-    if (vvod == 5)
-        vvod = 0;
-    cbVvodVid->setCurrentIndex(vvod >= 0 && vvod < cbVvodVid->count() ? vvod : -1);
-    const ShipmentSettings shipment(cfg);
-    Edit2->setText(shipment.recipient());
-    INN_Resiv->setText(shipment.recipientInn());
-    bool numberOk = false;
-    const int lastNumber = shipment.documentNumber().trimmed().toInt(&numberOk);
-    DocNamber->setText(numberOk ? QString::number(lastNumber + 1) : QString());
-    paintRequired(DocNamber, !DocNamber->text().isEmpty());
-    const ReceiptSettings receipt(cfg);
-    auto pick = [](QComboBox* box, int i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1); };
-    pick(cbPrichina, receipt.reason());
-    pick(cbVidDoc, receipt.documentKind());
-    pick(cbOKSM, receipt.country());
-    edPriceVib->setText(ReceiptSettings::zeroPrice());
-    edPriceVib->setText(receipt.price());
-    edINNexp->setText(receipt.exporterInn());
-    paintRequired(edINNexp, edINNexp->text().size() == exporterInnLength(cbOKSM->currentIndex()));
+    // 3, 7-9. Date pickers, the EAN-13 and print settings and the document tabs.
+    for (TabPage* page : m_pages)
+        page->startUp(cfg);
     // 10. Scanner links; a failure leaves that link off without a word.
     if (startScanners)
         startScanners();
@@ -611,6 +389,7 @@ void TMarkirovka::setGisSession(gismt::GisSession* session)
 {
     const bool first = !m_gis && session;
     m_gis = session;
+    m_packing->setGisSession(session);
     if (first)
         setUpChecks();
 }
@@ -619,27 +398,15 @@ void TMarkirovka::FormActivate()
 {
     const IniFile cfg = ini();
     // 1. Printers, rebuilt from scratch each time.
-    const QString wanted = labels::PrintSettings::read(cfg).printer;
-    cbPrint->clear();
-    cbPrint->addItems(QPrinterInfo::availablePrinterNames());
-    if (cbPrint->findText(labels::kPdfPrinter) < 0)
-        cbPrint->addItem(labels::kPdfPrinter); // a file, for a computer without a printer
-    int idx = wanted.isEmpty() ? -1 : cbPrint->findText(wanted);
-    if (idx < 0)
-        idx = cbPrint->findText(QPrinterInfo::defaultPrinterName());
-    if (idx < 0)
-        idx = cbPrint->findText(labels::kPdfPrinter);
-    cbPrint->setCurrentIndex(idx);
+    m_print->fillPrinters(cfg);
     // 2. The preview shows the maker's address until a row is chosen.
     updatePreview(vendorAddress(cfg));
     // 3.
-    if (!INN_Resiv->text().isEmpty())
-        paintRequired(INN_Resiv, codes::checkInn(INN_Resiv->text()));
+    m_shipment->recheckRecipient();
     // 4.
     EnableButton();
     // 5.
-    if (rebuildLayouts)
-        rebuildLayouts();
+    printing().rebuildLayouts();
     // 7. The access token.
     if (restoreToken)
         restoreToken();
@@ -683,6 +450,34 @@ QString TMarkirovka::participantInn() const
     return INN_CZ->text().trimmed();
 }
 
+void TMarkirovka::setTailIgnored(bool ignored)
+{
+    cbTail->setChecked(ignored);
+}
+
+int TMarkirovka::currentCodeRow() const
+{
+    return std::clamp(m_view->currentRow(), 0, std::max(0, m_table.rowCount() - 1));
+}
+
+QString TMarkirovka::previewData() const
+{
+    return imgBarcode->property("data").toString();
+}
+
+void TMarkirovka::chooseProductGroup(int group)
+{
+    if (group < 0 || group >= cbMyPg->count())
+        return;
+    cbMyPg->setCurrentIndex(group);
+    applyProductGroup(group, true);
+}
+
+LabelPrintController& TMarkirovka::printing() const
+{
+    return m_print->printing();
+}
+
 QString TMarkirovka::companyName() const
 {
     return edPolz->text();
@@ -709,18 +504,15 @@ bool TMarkirovka::tailIgnored() const
 void TMarkirovka::applyProductGroup(int index, bool byUser)
 {
     const bool ncp = index == 2;
-    PageControl1->setTabVisible(PageControl1->indexOf(findChild<QWidget*>(QStringLiteral("tsNaborArea"))),
-                                ncp);
-    findChild<QAction*>(QStringLiteral("nNK"))->setVisible(ncp);
-    findChild<QAction*>(QStringLiteral("nCopyTovar"))->setVisible(ncp);
+    PageControl1->setTabVisible(PageControl1->indexOf(m_setsArea), ncp);
+    act("nNK")->setVisible(ncp);
+    act("nCopyTovar")->setVisible(ncp);
     if (byUser && productGroupChanged)
         productGroupChanged(index);
 }
 
 bool TMarkirovka::eventFilter(QObject* watched, QEvent* e)
 {
-    if (cbRazm && watched == cbRazm->parentWidget() && e->type() == QEvent::Resize)
-        cbRazm->setFixedWidth(std::max(60, cbRazm->parentWidget()->width() - 125));
     if (watched == INN_CZ) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
@@ -757,43 +549,24 @@ void TMarkirovka::innLeft(bool fromButton)
         sessionShown(name, fromButton ? QStringLiteral("ИНН: ") + inn : inn);
 }
 
-void TMarkirovka::paintRequired(QLineEdit* edit, bool ok)
-{
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, ok ? QApplication::palette().color(QPalette::Base) : kRequired);
-    edit->setPalette(pal);
-    edit->setProperty("required", !ok);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Commands from the state of the table
 
 void TMarkirovka::EnableButton()
 {
     const bool filled = m_table.isFilled();
-    for (const char* name :
-         {"btnVvodOborotXML", "btnSheepGoodsXML", "sbVivod", "cbtnAgregatXML", "sbVibitieXML", "sbOtchet",
-          "btnPrint", "sbPrintAllSSCC", "bDivSScc", "bDivKitu", "sbSaveSsccExcel"})
-        findChild<QWidget*>(QLatin1String(name))->setEnabled(filled);
-    cbView->setEnabled(filled);
-    findChild<QAction*>(QStringLiteral("nVvodOborotXML"))->setEnabled(filled);
+    for (TabPage* page : m_pages)
+        page->followTable(filled);
+    act("nVvodOborotXML")->setEnabled(filled);
 
     pSearch->setVisible(filled);
     for (const char* name : {"sbDelete", "sbDeleteRange", "sbClear", "btnCheck", "nSaveCodes", "nSaveTable",
                              "nOpenRequisites", "nCheckDoubles"})
-        findChild<QAction*>(QLatin1String(name))->setVisible(filled);
+        act(name)->setVisible(filled);
 
     lbKol->setText(filled ? QString::number(m_table.rowCount()) : QStringLiteral("0"));
     m_view->setGridLines(filled);
     m_view->grid()->setContextMenuPolicy(filled ? Qt::CustomContextMenu : Qt::NoContextMenu);
-
-    // The withdrawal controls are open whatever the table holds; a send with no codes is refused later.
-    cbPrichina->setEnabled(true);
-    DocVivod->clear();
-    DocVivod->setEnabled(true);
-    DateSpisan->setDate(m_clock.now().date());
-    DateSpisan->setEnabled(true);
-    findChild<QWidget*>(QStringLiteral("sbVivod"))->setEnabled(true);
 
     if (m_haveToken)
         SetTokenCommands(true);
@@ -803,27 +576,23 @@ void TMarkirovka::SetTokenCommands(bool haveToken)
 {
     m_haveToken = haveToken;
     const bool on = haveToken && m_table.isFilled();
-    findChild<QAction*>(QStringLiteral("btnCheck"))->setVisible(on);
-    findChild<QAction*>(QStringLiteral("nCheckGis"))->setVisible(on);
-    findChild<QWidget*>(QStringLiteral("btnGisSendVvod"))->setVisible(on);
-    findChild<QWidget*>(QStringLiteral("sbVivod"))->setEnabled(on);
-    findChild<QWidget*>(QStringLiteral("sbVibitie"))->setVisible(on);
-    for (const char* name : {"btnAgregat", "sbCheckSSCC"}) {
-        auto* w = findChild<QWidget*>(QLatin1String(name));
-        w->setVisible(on);
-        w->setEnabled(on);
-    }
-    findChild<QWidget*>(QStringLiteral("sbOtchet"))->setEnabled(on);
-    findChild<QWidget*>(QStringLiteral("cbCisChange"))->setEnabled(on);
-    findChild<QWidget*>(QStringLiteral("btnGetAgregatDok"))->setEnabled(haveToken);
-    // Where a send button is hidden, the file button beside it takes the whole row.
-    for (const auto& [file, send] :
-         {std::pair{"btnVvodOborotXML", "btnGisSendVvod"}, std::pair{"sbVibitieXML", "sbVibitie"},
-          std::pair{"cbtnAgregatXML", "btnAgregat"}}) {
-        findChild<QWidget*>(QLatin1String(file))->setFixedWidth(on ? 255 : 431);
-        if (on)
-            findChild<QWidget*>(QLatin1String(send))->setFixedWidth(255);
-    }
+    act("btnCheck")->setVisible(on);
+    act("nCheckGis")->setVisible(on);
+    for (TabPage* page : m_pages)
+        page->followToken(on, haveToken);
+}
+
+void TMarkirovka::refreshCommands()
+{
+    EnableButton();
+    SetTokenCommands(m_haveToken);
+}
+
+void TMarkirovka::tableFilled()
+{
+    fitColumns();
+    setPrintRangeEnd(m_table.rowCount());
+    EnableButton();
 }
 
 void TMarkirovka::setLoadedFile(const QString& caption, const QString& path)
@@ -836,12 +605,12 @@ void TMarkirovka::setLoadedFile(const QString& caption, const QString& path)
 
 void TMarkirovka::setPrintRangeEnd(int rows)
 {
-    edK->setText(QString::number(rows));
+    m_print->setRangeEnd(rows);
 }
 
 void TMarkirovka::setFirstLabelNumber(const QString& number)
 {
-    edFirstNMB->setText(number);
+    m_print->setFirstLabelNumber(number);
 }
 
 void TMarkirovka::setProgress(int value, int maximum)
@@ -868,25 +637,14 @@ void TMarkirovka::currentRowChanged(int row)
     if (row < 0)
         return;
     updatePreview(codes::previewData(m_table.cell(row, 1), m_table.cell(row, 2), cbTail->isChecked()));
-    const QString cell = m_table.cell(row, m_table.kind() == QLatin1String("Agregat") ? 2 : 1);
-    if (cell.size() == 18)
-        edSSCC->setText(QStringLiteral("00") + cell);
-    else if (cell.size() == 20)
-        edSSCC->setText(cell);
-    else
-        edSSCC->clear();
+    m_packing->showRowCode(m_table.cell(row, m_table.kind() == QLatin1String("Agregat") ? 2 : 1));
 }
 
 void TMarkirovka::updatePreview(const QString& data)
 {
     imgBarcode->setProperty("data", data);
     const barcode::Symbol s = barcode::dataMatrix(data);
-    if (!s.ok()) {
-        imgBarcode->clear();
-        return;
-    }
-    const int ppm = std::max(1, (imgBarcode->width() - 4) / (s.image.width() + 2));
-    imgBarcode->setPixmap(QPixmap::fromImage(barcode::scaled(s.image, ppm)));
+    showSymbol(imgBarcode, s, s.ok() ? std::max(1, (imgBarcode->width() - 4) / (s.image.width() + 2)) : 1);
 }
 
 void TMarkirovka::tailToggled(bool checked)
@@ -922,9 +680,8 @@ void TMarkirovka::cellDoubleClicked(int row, int col)
 
 void TMarkirovka::SortByColumn(int col)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Dialogs::Busy busy(m_dialogs);
     m_table.sortByColumn(col);
-    QApplication::restoreOverrideCursor();
 }
 
 void TMarkirovka::Search()
@@ -989,25 +746,29 @@ void TMarkirovka::DeleteRow()
     EnableButton();
 }
 
-void TMarkirovka::DeleteRange()
+bool TMarkirovka::deleteRange(int presetFirst)
 {
-    TDelDiapForm dlg(m_table.rowCount(), 1, this);
+    TDelDiapForm dlg(m_table.rowCount(), presetFirst, this);
     if (dlg.exec() != QDialog::Accepted)
-        return;
-    const int first = dlg.first(), last = dlg.last();
-    const bool whole = first == 1 && last == m_table.rowCount();
-    if (whole)
+        return false;
+    if (dlg.first() == 1 && dlg.last() == m_table.rowCount())
         Clear();
     else
-        m_table.deleteRange(first, last);
+        m_table.deleteRange(dlg.first(), dlg.last());
     setPrintRangeEnd(m_table.rowCount());
-    EnableButton();
-    SetTokenCommands(m_haveToken);
+    refreshCommands();
+    return true;
+}
+
+void TMarkirovka::DeleteRange()
+{
+    if (!deleteRange(1))
+        return;
     // An emptied table waits for a new participant or file; otherwise work goes on in the table.
-    if (whole)
-        INN_CZ->setFocus();
-    else
+    if (m_table.isFilled())
         m_view->headerGrid()->setFocus();
+    else
+        INN_CZ->setFocus();
 }
 
 void TMarkirovka::Clear()
@@ -1038,7 +799,7 @@ void TMarkirovka::SaveCodes()
 
 void TMarkirovka::SaveTable()
 {
-    if (QApplication::overrideCursor())
+    if (m_dialogs.busy())
         return; // busy with something else
     FileDialogSpec fileDialog;
     fileDialog.title = QStringLiteral("Сохранить таблицу");
@@ -1048,9 +809,10 @@ void TMarkirovka::SaveTable()
     const QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const WriteResult r = codes::saveTableXlsx(m_table, path);
-    QApplication::restoreOverrideCursor();
+    const WriteResult r = [&] {
+        const Dialogs::Busy busy(m_dialogs);
+        return codes::saveTableXlsx(m_table, path);
+    }();
     if (!r.ok) {
         m_dialogs.error(QStringLiteral("Не удалось сохранить таблицу в файл ") + path);
         return;
@@ -1058,13 +820,34 @@ void TMarkirovka::SaveTable()
     m_dialogs.info(QStringLiteral("Таблица сохранена в файл  ") + path);
 }
 
-void TMarkirovka::SplitFile()
+namespace {
+QString splitDoneText(int parts)
+{
+    return QStringLiteral("Файл успешно разделен на ") + QString::number(parts) + QStringLiteral(" частей.");
+}
+} // namespace
+
+int TMarkirovka::runSplit()
 {
     TSplitFileForm dlg(m_dialogs, m_loadedFile, this);
     dlg.progress = [this](int v, int max) { setProgress(v, max); };
-    if (dlg.exec() == QDialog::Accepted)
-        m_dialogs.info(QStringLiteral("Файл успешно разделен на ") + QString::number(dlg.partsWritten()) +
-                       QStringLiteral(" частей."));
+    return dlg.exec() == QDialog::Accepted ? dlg.partsWritten() : -1;
+}
+
+void TMarkirovka::SplitFile()
+{
+    const int parts = runSplit();
+    if (parts >= 0)
+        m_dialogs.info(splitDoneText(parts));
+}
+
+int TMarkirovka::splitFile()
+{
+    // Offered by the print run for a large file: a split into one part is no news.
+    const int parts = runSplit();
+    if (parts >= 2)
+        m_dialogs.info(splitDoneText(parts));
+    return std::max(parts, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

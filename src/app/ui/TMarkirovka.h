@@ -1,20 +1,21 @@
 #pragma once
 #include "codes/CodeTable.h"
+#include "codes/ui/TabPage.h"
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
 
+#include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 
 class Dialogs;
 class CodeTableView;
+class LabelPrintController;
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,17 +24,25 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
-class QToolButton;
+class QToolBar;
 class QWidget;
 class TCrpt_Form;
+class TIntroductionTab;
+class TPackingTab;
+class TPrintTab;
+class TShipmentTab;
 namespace gismt {
 class GisSession;
 }
+namespace labels {
+class Printers;
+}
 
 // The main window: owns the code table, the session state (participant INN, company name,
-// product group), the label and document tab pages and the configuration file.
-// Every control carries its program name as objectName, so tests find it with findChild.
-class TMarkirovka : public QMainWindow
+// product group) and the configuration file, and plugs in the tab pages of the subsystems,
+// which reach it through TabHost. Every control carries its program name as objectName, so
+// tests find it with findChild.
+class TMarkirovka : public QMainWindow, public TabHost
 {
     Q_OBJECT
 public:
@@ -41,33 +50,44 @@ public:
     static const QStringList kGroupCaptions;
     static QString groupCode(int index); // tobacco / otp / ncp
 
-    TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, QWidget* parent = nullptr);
+    // Label runs go to `printers`, which outlive the window.
+    TMarkirovka(const AppPaths& paths, Dialogs& dialogs, Clock& clock, labels::Printers& printers,
+                QWidget* parent = nullptr);
     ~TMarkirovka() override;
 
-    CodeTable& table() { return m_table; }
+    CodeTable& table() override { return m_table; }
     TCrpt_Form* crptForm() const { return m_crpt; }
-    const AppPaths& paths() const { return m_paths; }
-    Dialogs& dialogs() { return m_dialogs; }
-    Clock& clock() { return m_clock; }
+    const AppPaths& paths() const override { return m_paths; }
+    Dialogs& dialogs() override { return m_dialogs; }
+    Clock& clock() override { return m_clock; }
     // The configuration file as the main window reads it (values up to 32 768 characters).
     IniFile ini() const { return IniFile(m_paths.iniFile(), IniFile::kMainWindowReadLimit); }
 
-    QString participantInn() const;
-    QString companyName() const;
+    QString participantInn() const override;
+    QString companyName() const override;
     // The participant found at sign-in: INN_CZ and edPolz take it.
     void setParticipant(const QString& inn, const QString& name);
-    int productGroup() const;
+    int productGroup() const override;
+    // Chooses the product group as the user would: the tabs follow and the GIS MT window shows it.
+    void chooseProductGroup(int group);
     bool tailIgnored() const;
+    void setTailIgnored(bool ignored) override;
+    int currentCodeRow() const override;
+    QString previewData() const override;
 
     // Recomputes the enabled and visible state of commands from the code table. Every
     // operation that changes the row count calls it last.
-    void EnableButton();
+    void EnableButton() override;
+    void refreshCommands() override;
+    void tableFilled() override;
+    bool deleteRange(int presetFirst) override;
+    int splitFile() override;
     // Token-dependent commands; the sign-in layer reports whether a token is held.
     void SetTokenCommands(bool haveToken);
     bool haveToken() const { return m_haveToken; }
     // Status bar: panel 0 the caption ("Загружен файл: "), panel 1 the path.
     void setLoadedFile(const QString& caption, const QString& path);
-    QString loadedFile() const { return m_loadedFile; }
+    QString loadedFile() const override { return m_loadedFile; }
     // Print range end follows the row count after imports, scans and deletions.
     void setPrintRangeEnd(int rows);
     void setProgress(int value, int maximum); // maximum 0 hides the bar
@@ -90,8 +110,9 @@ public:
     std::function<void()> openGisWindow;                      // "Честный знак"
     std::function<void(int group)> productGroupChanged;       // GIS MT window follows the group
     std::function<void(const QString& name, const QString& innCaption)> sessionShown; // GIS MT captions
-    std::function<void()> readPrintSettings;   // print tab settings from the INI file
-    std::function<void()> rebuildLayouts;      // label layout list
+
+    // The print run of the print tab.
+    LabelPrintController& printing() const;
     std::function<bool()> linkServerListening; // the Android link server
     std::function<void()> startScanners;       // scanner links at start-up
     std::function<void()> stopScanners;        // and at shut-down
@@ -124,7 +145,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // Label printing: connects the print tab's controls and sets the print hooks.
+    // Label printing: the table's one-label print, the DataMatrix picture, the product names of
+    // layout 5 (MainPrint.cpp).
     void setUpPrinting();
     // Status checks and code information: connects btnCheck, the table menu's checks and the
     // code information commands (MainCheck.cpp). Runs once the GIS MT session is set.
@@ -133,15 +155,11 @@ private:
     void btnCheckClick();
     void btnInfoOneKMClick();
     void nCheckGs1Click();
-    void btnGetAgregatDokClick();
-    int currentCodeRow() const;
     class TInfoKM* m_infoKM = nullptr;
     void buildMenus();
     void buildToolbar();
     void buildCentral();
-    QWidget* buildPrintTab();
-    static QWidget* scrollable(QWidget* page);
-    QWidget* buildSimpleTab(const QString& name, const QList<QWidget*>& controls);
+    QWidget* addPage(TabPage* page, const QString& caption);
     void startUp();
     void shutDown();
     void applyProductGroup(int index, bool byUser);
@@ -151,19 +169,21 @@ private:
     void updatePreview(const QString& data);
     void cellDoubleClicked(int row, int col);
     void tailToggled(bool checked);
-    void paintRequired(QLineEdit* edit, bool ok);
+    int runSplit(); // parts written, -1 when cancelled
     QAction* action(const QString& name, const QString& text);
-    template <class W> W* named(W* w, const QString& name);
+    QAction* act(const char* name) const { return m_actions.value(QLatin1String(name)); }
 
     AppPaths m_paths;
     Dialogs& m_dialogs;
     Clock& m_clock;
+    labels::Printers& m_printers;
     CodeTable m_table;
     QString m_loadedFile;
     bool m_haveToken = false;
     bool m_started = false;
     bool m_shutDown = false;
     int m_searchFrom = 0;
+    QHash<QString, QAction*> m_actions;
 
     // Session
     QLineEdit* INN_CZ = nullptr;
@@ -177,44 +197,23 @@ private:
     QLineEdit* edSearch = nullptr;
     QCheckBox* cbTail = nullptr;
     QLabel* imgBarcode = nullptr;
+    QPushButton* SpeedButton5 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QWidget* tsVvod = nullptr; // the introduction page, shown only by the set assembly
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* btnStopImport = nullptr; // "ПРЕРВАТЬ" beside the bar while a PDF is read
     QLabel* m_statusCaption = nullptr;
     QLabel* m_statusPath = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QTimer* Timer2 = nullptr;
-    // Print tab
-    QLineEdit* edN = nullptr;
-    QLineEdit* edK = nullptr;
-    QLineEdit* edFirstNMB = nullptr;
-    QComboBox* cbPrint = nullptr;
-    QComboBox* cbRazm = nullptr;
-    QCheckBox* cbView = nullptr;
-    // Packing tab
-    QLineEdit* edSSCC = nullptr;
-    // Withdrawal tab
-    QComboBox* cbPrichina = nullptr;
-    QComboBox* cbVidDoc = nullptr;
-    QComboBox* cbOKSM = nullptr;
-    QLineEdit* edINNexp = nullptr;
-    QLineEdit* edPriceVib = nullptr;
-    QLineEdit* DocVivod = nullptr;
-    QDateTimeEdit* DateSpisan = nullptr;
-    QDateTimeEdit* DateReceipt = nullptr;
-    // Shipment tab
-    QLineEdit* INN_Resiv = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* DocNamber = nullptr;
-    QDateTimeEdit* DateDoc = nullptr;
-    // Introduction page
-    QComboBox* cbVvodVid = nullptr;
-    // EAN-13 panel of the print tab
-    QCheckBox* cbEAN13 = nullptr;
-    QLineEdit* edEan13 = nullptr;
+    // Tab pages
+    QList<TabPage*> m_pages;
+    TPrintTab* m_print = nullptr;
+    TIntroductionTab* m_introduction = nullptr; // shown only by the set assembly
+    TShipmentTab* m_shipment = nullptr;
+    TPackingTab* m_packing = nullptr;
+    QWidget* m_setsArea = nullptr; // nicotine products only
     QMenu* m_tableMenu = nullptr;
     TCrpt_Form* m_crpt = nullptr;
     gismt::GisSession* m_gis = nullptr;
-    QList<QWidget*> m_requiredFields;
 };

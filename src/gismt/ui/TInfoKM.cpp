@@ -1,6 +1,7 @@
 #include "gismt/ui/TInfoKM.h"
 
 #include "codes/Barcode.h"
+#include "codes/ui/SymbolLabel.h"
 #include "core/AtomicFile.h"
 #include "core/Cp1251.h"
 #include "platform/Dialogs.h"
@@ -52,11 +53,8 @@ TInfoKM::TInfoKM(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialogs
     edEAN->setObjectName(QStringLiteral("edEAN"));
     edEAN->setReadOnly(true);
     edEAN->setAlignment(Qt::AlignCenter);
-    connect(edEAN, &QLineEdit::textChanged, this, [this](const QString& digits) {
-        const barcode::Symbol s = barcode::ean13(digits);
-        BarCode1->setPixmap(s.image.isNull() ? QPixmap()
-                                             : QPixmap::fromImage(barcode::scaled(s.image, 2, 0)));
-    });
+    connect(edEAN, &QLineEdit::textChanged, this,
+            [this](const QString& digits) { showSymbol(BarCode1, barcode::ean13(digits), 2, 0); });
 
     auto* print = new QPushButton(QStringLiteral("Распечатать"), this);
     print->setObjectName(QStringLiteral("btnPrint"));
@@ -138,8 +136,7 @@ QString TInfoKM::ean() const
 void TInfoKM::setDataMatrix(const QString& data)
 {
     m_data = data;
-    const barcode::Symbol s = barcode::dataMatrix(data);
-    Image1->setPixmap(s.image.isNull() ? QPixmap() : QPixmap::fromImage(barcode::scaled(s.image, 4, 1)));
+    showSymbol(Image1, barcode::dataMatrix(data), 4, 1);
 }
 
 void TInfoKM::showScanned(const gismt::ScannedInfo& info)

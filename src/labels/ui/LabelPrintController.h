@@ -8,44 +8,21 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
-class Dialogs;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QWidget;
 class TLabelPreview;
 
-// The print tab of the main window: the layout list, the print run with its checks, the
-// one-label print, numbering, the DataMatrix picture and the print settings. The window hands
-// over what it owns through Host; the tab's controls are found by their objectName.
+class TabHost;
+class TPrintTab;
+
+// The print run of the print tab: the layout list, the run with its checks, the one-label
+// print, numbering, the DataMatrix picture and the print settings. It reads the tab's
+// controls and asks the main window through TabHost.
 class LabelPrintController : public QObject
 {
     Q_OBJECT
 public:
-    struct Host
-    {
-        QWidget* window = nullptr;
-        CodeTable* table = nullptr;
-        Dialogs* dialogs = nullptr;
-        AppPaths paths{QString()};
-        std::function<QString()> inn;
-        std::function<QString()> company;
-        std::function<QString()> loadedFile;
-        std::function<int()> currentRow;
-        std::function<void()> untickTail;                 // labels always carry the full code
-        std::function<void()> refreshCommands;            // EnableButton and the token commands
-        std::function<bool(int presetFirst)> deleteRange; // false when the dialog was cancelled
-        std::function<int()> splitFile;                   // parts written, 0 when cancelled
-        std::function<void()> fetchNames;                 // product names of layout 5 (status check)
-        labels::Printers* printers = nullptr;             // where runs go; the system's printers when null
-    };
-
-    LabelPrintController(Host host, QObject* parent);
+    LabelPrintController(TabHost& host, TPrintTab& tab, labels::Printers& printers, QObject* parent);
 
     void readSettings();   // section Lembrovitsa into the tab
     void writeSettings();  // the tab into section Lembrovitsa
@@ -64,7 +41,7 @@ public:
     bool printSscc(const QStringList& codes, const QString& templatePath);
 
     // Another print target (tests: PDF files); the caller keeps it alive, nullptr restores
-    // the system's printers.
+    // the printers the program gave.
     void setPrinters(labels::Printers* printers);
     labels::Printers& printers();
 
@@ -75,9 +52,11 @@ public:
     QPointer<TLabelPreview> lastPreview;
     labels::LabelLayout& builtin(int index) { return m_builtins[index]; }
 
+signals:
+    // Layout 5 prints product names: they come from the status check of the whole table.
+    void namesWanted();
+
 private:
-    template <class T> T* child(const char* name) const;
-    void buildExtraControls();
     void layoutChanged();
     labels::LabelOptions options(bool userLayout) const;
     // The layout of the run; nullopt when the run ends (file choice cancelled, bad template).
@@ -89,8 +68,10 @@ private:
     void output(const labels::LabelLayout& layout, const labels::LabelSource& source,
                 const QVector<QStringList>& rows, RunKind kind, bool user);
 
-    Host m_host;
-    std::unique_ptr<labels::Printers> m_systemPrinters;
+    TabHost& m_host;
+    TPrintTab& m_tab;
+    labels::Printers& m_givenPrinters;
+    labels::Printers* m_printers;
     QList<labels::LabelLayout> m_builtins;
     labels::LabelLayout m_user;
     QString m_userPath;
@@ -98,23 +79,4 @@ private:
     int m_eanMode = 0;
     int m_eanColumn = -1;
     QVector<QStringList> m_oneLabel; // sgKodData: the row of the last one-label print
-
-    QComboBox* cbRazm;
-    QComboBox* cbPrint;
-    QLineEdit* edN;
-    QLineEdit* edK;
-    QLineEdit* edFirstNMB;
-    QCheckBox* cbNom;
-    QCheckBox* cbView;
-    QCheckBox* cbOstatki;
-    QCheckBox* cbCZ;
-    QCheckBox* cbEAN13;
-    QLineEdit* edEan13;
-    QWidget* pEAN13;
-    QLabel* imgBarcode;
-    QComboBox* cbGender = nullptr;
-    QComboBox* cbProduction = nullptr;
-    QCheckBox* cbOstat1 = nullptr;
-    QComboBox* cbKTN = nullptr;
-    QWidget* pOstatki = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "labels/ui/QtPrinters.h"
+#include "platform/Dialogs.h"
 
 #include "labels/LabelRenderer.h"
 
@@ -44,6 +45,18 @@ QString QtPrinters::print(const QString& printer, const LabelLayout& layout, con
     p.setCopyCount(1);
     p.setDocName(QStringLiteral("Tarvenkol"));
     return renderRun(p, layout, src, firstPage, lastPage);
+}
+
+void askPdfPathThrough(QtPrinters& printers, Dialogs& dialogs)
+{
+    printers.pdfPath = [&dialogs] {
+        FileDialogSpec spec;
+        spec.title = QStringLiteral("Сохранить этикетки в PDF");
+        spec.filter = QStringLiteral("PDF файлы (*.pdf)|*.pdf");
+        spec.defaultExt = QStringLiteral("pdf");
+        spec.proposedName = QStringLiteral("Этикетки.pdf");
+        return dialogs.saveFile(spec);
+    };
 }
 
 } // namespace labels

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+class Dialogs;
+
 // The system's printers through Qt print support (CUPS on Linux), and "PDF".
 namespace labels {
 
@@ -17,5 +19,8 @@ public:
     QString print(const QString& printer, const LabelLayout& layout, const LabelSource& src, int firstPage,
                   int lastPage) override;
 };
+
+// "PDF" asks for its file through the program's save dialog.
+void askPdfPathThrough(QtPrinters& printers, Dialogs& dialogs);
 
 } // namespace labels

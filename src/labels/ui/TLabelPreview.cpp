@@ -45,6 +45,12 @@ TLabelPreview::TLabelPreview(labels::LabelLayout layout, labels::LabelSource sou
     scroll->setWidgetResizable(true);
     scroll->setBackgroundRole(QPalette::Dark);
     lay->addWidget(scroll, 1);
+    lbUnencodable = new QLabel(this);
+    lbUnencodable->setObjectName(QStringLiteral("lbUnencodable"));
+    lbUnencodable->setStyleSheet(QStringLiteral("color: red"));
+    lbUnencodable->setWordWrap(true);
+    lbUnencodable->hide();
+    lay->addWidget(lbUnencodable);
     connect(sbPage, qOverload<int>(&QSpinBox::valueChanged), this, [this](int p) { showPage(p - 1); });
     connect(sbPage, &QSpinBox::editingFinished, this, [this] { showPage(sbPage->value() - 1); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -58,18 +64,22 @@ TLabelPreview::TLabelPreview(labels::LabelLayout layout, labels::LabelSource sou
     showPage(0);
 }
 
-QImage TLabelPreview::pageImage(int page) const
+QImage TLabelPreview::pageImage(int page, QStringList* unencodable) const
 {
     // Small labels are shown enlarged; a sheet at about screen size.
     const double dpi = m_layout.page.width() > 100 ? 96 : 288;
-    return labels::renderPageImage(m_layout, m_source, page, dpi);
+    return labels::renderPageImage(m_layout, m_source, page, dpi, unencodable);
 }
 
 void TLabelPreview::showPage(int page)
 {
+    lbUnencodable->hide();
     if (page < 0 || page >= m_pages) {
         imgPage->clear();
         return;
     }
-    imgPage->setPixmap(QPixmap::fromImage(pageImage(page)));
+    QStringList unencodable;
+    imgPage->setPixmap(QPixmap::fromImage(pageImage(page, &unencodable)));
+    lbUnencodable->setText(labels::unencodableReport(unencodable));
+    lbUnencodable->setVisible(!unencodable.isEmpty());
 }

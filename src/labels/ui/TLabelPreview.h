@@ -17,7 +17,8 @@ public:
     TLabelPreview(labels::LabelLayout layout, labels::LabelSource source, QWidget* parent = nullptr);
 
     int pageCount() const { return m_pages; }
-    QImage pageImage(int page) const; // 0-based, at screen size
+    // 0-based, at screen size; symbols that could not be built are added to `unencodable`.
+    QImage pageImage(int page, QStringList* unencodable = nullptr) const;
     // "Печать": prints the whole run; returns an error text, empty on success.
     std::function<QString(const labels::LabelLayout&, const labels::LabelSource&, int pages)> print;
 
@@ -29,4 +30,5 @@ private:
     int m_pages;
     QSpinBox* sbPage;
     QLabel* imgPage;
+    QLabel* lbUnencodable; // what the shown page could not encode
 };

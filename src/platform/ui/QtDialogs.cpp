@@ -101,7 +101,15 @@ Answer QtDialogs::message(MessageKind kind, const QString& title, const QString&
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(map.first().first));
     centreOn(&box, owner);
-    box.exec();
+    {
+        // The box comes up with the normal cursor, even in the middle of a long run.
+        const bool lifted = busy();
+        if (lifted)
+            showBusy(false);
+        box.exec();
+        if (lifted)
+            showBusy(true);
+    }
     for (const auto& [button, answer] : map)
         if (box.clickedButton() == button)
             return answer;
@@ -174,4 +182,12 @@ QString QtDialogs::password(const QString& title, const QString& prompt, bool* o
     if (ok)
         *ok = accepted;
     return accepted ? dlg.textValue() : QString();
+}
+
+void QtDialogs::showBusy(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }

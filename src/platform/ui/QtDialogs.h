@@ -22,6 +22,9 @@ public:
     void errorSound() override;
     QString password(const QString& title, const QString& prompt, bool* ok) override;
 
+protected:
+    void showBusy(bool on) override;
+
 private:
     QWidget* asking() const; // the parent of a dialog: the window that asked for it
 

@@ -1,0 +1,38 @@
+#include "codes/ui/TabPage.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace {
+const QColor kRequired(0xFF, 0xDD, 0xDD);
+}
+
+TabPage::TabPage(TabHost& host, const QString& name, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(name);
+}
+
+void TabPage::setRow(std::initializer_list<QWidget*> controls)
+{
+    auto* lay = new QHBoxLayout(this);
+    for (QWidget* w : controls)
+        lay->addWidget(w);
+    lay->addStretch();
+}
+
+void TabPage::fileAndSend(QWidget* file, QWidget* send, bool on)
+{
+    file->setFixedWidth(on ? 255 : 431);
+    if (on)
+        send->setFixedWidth(255);
+}
+
+void paintRequired(QLineEdit* edit, bool ok)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, ok ? QApplication::palette().color(QPalette::Base) : kRequired);
+    edit->setPalette(pal);
+    edit->setProperty("required", !ok);
+}

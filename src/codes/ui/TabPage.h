@@ -1,0 +1,82 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include <initializer_list>
+
+class AppPaths;
+class Clock;
+class CodeTable;
+class Dialogs;
+class IniFile;
+class QLineEdit;
+
+// What the main window offers the pages of its tabs: the code table, the session line and the
+// refresh of its commands. Pages ask the window through this and never look up its controls.
+class TabHost
+{
+public:
+    virtual CodeTable& table() = 0;
+    virtual Dialogs& dialogs() = 0;
+    virtual const AppPaths& paths() const = 0;
+    virtual Clock& clock() = 0;
+    // The session line: participant INN, company name, product group.
+    virtual QString participantInn() const = 0;
+    virtual QString companyName() const = 0;
+    virtual int productGroup() const = 0;
+    // The file the table was loaded from, empty when none.
+    virtual QString loadedFile() const = 0;
+    // The selected row of the code table (0 when none is selected).
+    virtual int currentCodeRow() const = 0;
+    // The code shown in the DataMatrix preview beside the table.
+    virtual QString previewData() const = 0;
+    virtual void setTailIgnored(bool ignored) = 0;
+
+    // Recomputes the enabled and visible state of every command from the code table.
+    virtual void EnableButton() = 0;
+    // EnableButton and the token-dependent commands.
+    virtual void refreshCommands() = 0;
+    // Rows came from elsewhere: columns fitted, print range end, EnableButton.
+    virtual void tableFilled() = 0;
+    // The window's range deletion with the first row proposed; false when cancelled.
+    virtual bool deleteRange(int presetFirst) = 0;
+    // The window's file split; the number of parts written, 0 when cancelled.
+    virtual int splitFile() = 0;
+
+protected:
+    ~TabHost() = default;
+};
+
+// A tab page of the main window. The window calls the page's hooks at its own moments; a page
+// touches only its own controls.
+class TabPage : public QWidget
+{
+    Q_OBJECT
+public:
+    TabPage(TabHost& host, const QString& name, QWidget* parent = nullptr);
+
+    // Start-up: the settings file into the page; required fields coloured.
+    virtual void startUp(const IniFile&) {}
+    // Commands that follow the table (EnableButton).
+    virtual void followTable(bool /*filled*/) {}
+    // Commands that follow the token; `on` is a token and a filled table together.
+    virtual void followToken(bool /*on*/, bool /*haveToken*/) {}
+
+protected:
+    // The page as one row of controls, left-aligned.
+    void setRow(std::initializer_list<QWidget*> controls);
+    // Where the send button is hidden, the file button beside it takes the whole row.
+    static void fileAndSend(QWidget* file, QWidget* send, bool on);
+
+    TabHost& m_host;
+};
+
+// Required fields are pink until filled correctly; `required` tells tests and checks the same.
+void paintRequired(QLineEdit* edit, bool ok);
+
+// A control with its program name as objectName.
+template <class W> W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
