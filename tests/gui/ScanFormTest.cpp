@@ -2,7 +2,7 @@
 // serial port choice, the phone pairing with its QR code and the terminal comparison.
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ScriptedDialogs.h"
 #include "scan/ScanLinks.h"
 #include "scan/ScanSettings.h"
 #include "scan/ui/TAndroidForm.h"

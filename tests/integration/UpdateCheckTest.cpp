@@ -3,7 +3,7 @@
 #include "NetFixture.h"
 
 #include "core/IniFile.h"
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ScriptedDialogs.h"
 #include "support/Ed25519.h"
 #include "support/TestUtil.h"
 #include "update/Update.h"
