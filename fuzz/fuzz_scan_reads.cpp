@@ -1,7 +1,7 @@
 // libFuzzer target for scanner reads: any bytes from a serial scanner, the phone or a terminal
 // export must be matched against the table, refused or ignored, never crash or loop.
 #include "codes/CodeTable.h"
-#include "platform/ScriptedDialogs.h"
+#include "doubles/ScriptedDialogs.h"
 #include "scan/ScanSession.h"
 #include "scan/TsdCompare.h"
 
