@@ -1,7 +1,8 @@
 #include "app/Cli.h"
 #include "app/ui/MainGis.h"
-#include "app/ui/TMarkirovka.h"
+#include "app/ui/MainScan.h"
 #include "app/ui/StartupFile.h"
+#include "app/ui/TMarkirovka.h"
 #include "core/Clock.h"
 #include "core/Russian.h"
 #include "core/WriteFailures.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
         return gismt::SearchNameFromINN(inn, ini, net.transport, *net.secrets);
     };
     connectGis(window, gis);
+    connectScanners(window, net.transport);
     window.show();
     openStartupFile(window, startupFile);
     return app.exec();
