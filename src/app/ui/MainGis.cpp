@@ -7,6 +7,7 @@
 #include "gismt/ui/DocumentRegistry.h"
 #include "gismt/ui/ExportsPanel.h"
 #include "gismt/ui/TSUZ_Form.h"
+#include "suz/ui/SuzPage.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -20,6 +21,7 @@ void installParts(TSUZ_Form& form)
     installCodeSearch(form);
     installBalance(form);
     installExports(form);
+    installSuz(form);
 }
 
 } // namespace
@@ -94,6 +96,15 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
         search->codesLoaded = [&window] {
             window.fitColumns();
             window.setPrintRangeEnd(window.table().rowCount());
+            window.EnableButton();
+            window.SetTokenCommands(window.haveToken());
+        };
+    // Codes downloaded from the order station land in the main window's table for printing.
+    if (auto* suzPage = form->findChild<SuzPage*>())
+        suzPage->codesLoaded = [&window](const QString& path) {
+            window.fitColumns();
+            window.setPrintRangeEnd(window.table().rowCount());
+            window.setLoadedFile(QStringLiteral("Загружен файл: "), path);
             window.EnableButton();
             window.SetTokenCommands(window.haveToken());
         };
