@@ -351,6 +351,8 @@ GisSession::Setup GisSession::setUpExchange(const SetupChoices& choices)
             CrptSettings crpt(ini());
             crpt.setThumbprint(choices.thumbprint);
             crpt.setProxyInn(proxyInn);
+            if (productGroupIndexSource)
+                crpt.setProductGroup(productGroupIndexSource());
             out.outcome = Outcome::Signed;
             out.proxyInn = proxyInn;
             if (!proxyInn.isEmpty()) {

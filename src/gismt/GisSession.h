@@ -67,6 +67,8 @@ public:
     // window reads them at start-up (Ovner/INN, CRPT/TG).
     std::function<QString()> participantInnSource;
     std::function<QString()> productGroupSource;
+    // The main window's product group index, stored with the sign-in when a setup succeeds.
+    std::function<int()> productGroupIndexSource;
     QString participantInn() const;
     QString productGroup() const;
     static QString groupCode(int index);

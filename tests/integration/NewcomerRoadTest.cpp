@@ -4,6 +4,7 @@
 // check once more. No step needs a hand edit.
 #include "app/ui/MainGis.h"
 #include "core/IniFile.h"
+#include "core/SessionSettings.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "net/Network.h"
@@ -123,7 +124,10 @@ TEST_F(NewcomerRoadTest, OpenCheckPrintSignInRestartCheck)
     EXPECT_TRUE(labels.first().contains("010460123456789321DEMO001")) << labels.first().toStdString();
     EXPECT_TRUE(labels.last().contains("010460123456789321DEMO010")) << labels.last().toStdString();
 
-    // "Честный знак": the setup with the demo certificate.
+    // "Честный знак": the setup with the demo certificate, in the second product group.
+    auto* group = find<QComboBox>("cbMyPg");
+    group->setCurrentIndex(1);
+    emit group->activated(1);
     act("nGisMt")->trigger();
     auto* form = w->findChild<TSUZ_Form*>("TSUZ_Form");
     ASSERT_NE(form, nullptr);
@@ -131,6 +135,9 @@ TEST_F(NewcomerRoadTest, OpenCheckPrintSignInRestartCheck)
     EXPECT_EQ(form->error(), QString());
     EXPECT_TRUE(form->findChild<QPushButton*>("btnToken")->isVisible());
     EXPECT_EQ(w->participantInn(), QStringLiteral("7707083893"));
+    EXPECT_EQ(CrptSettings(IniFile(paths().iniFile())).productGroup(), 1) << "stored with the sign-in";
+    group->setCurrentIndex(0);
+    emit group->activated(0);
 
     // Restart the program, and the stand too, which forgets the tokens it gave.
     stopProgram();

@@ -30,6 +30,7 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
 {
     session.participantInnSource = [&window] { return window.participantInn(); };
     session.productGroupSource = [&window] { return TMarkirovka::groupCode(window.productGroup()); };
+    session.productGroupIndexSource = [&window] { return window.productGroup(); };
     session.tokenChanged = [&window](bool have) {
         window.SetTokenCommands(have);
         if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
