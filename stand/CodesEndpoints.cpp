@@ -164,6 +164,11 @@ void cisesInfo(Stand& stand, const httplib::Request& req, httplib::Response& res
         const auto it = state().codes.find(cis);
         if (it != state().codes.end())
             out.append(answerFor(it->second));
+        else // GIS MT answers a code it does not know with the code alone and an error text
+            out.append(QJsonObject{
+                {QStringLiteral("cisInfo"), QJsonObject{{QStringLiteral("requestedCis"), v.toString()},
+                                                        {QStringLiteral("cis"), v.toString()}}},
+                {QStringLiteral("errorMessage"), QStringLiteral("КМ/КИ не найден")}});
     }
     replyArray(res, out);
 }

@@ -1,5 +1,7 @@
-// GIS MT documents: creation in the signed envelope, the document and receipt registries, one
-// document or receipt by identifier, the personal account's balance and the top-up invoice.
+// GIS MT documents: creation in the signed envelope (also on the legacy host, for
+// transformation and disaggregation, refusing with globalErrors), the aggregation upload, the document and
+// receipt registries, one document or receipt by identifier, the personal account's balance and the top-up
+// invoice.
 //
 // A created document is checked at once: the detached signature over the decoded
 // product_document must verify against the trusted certificates (else 400, as GIS MT refuses
@@ -140,14 +142,23 @@ QJsonArray checkBody(const QByteArray& body, const QString& inn)
     return {};
 }
 
-void create(Stand& stand, const httplib::Request& req, httplib::Response& res)
+// The legacy host refuses with a list of globalErrors instead of error_message.
+void refuseAs(httplib::Response& res, bool legacy, int status, const QString& text)
+{
+    if (legacy)
+        replyJson(res, QJsonObject{{QStringLiteral("globalErrors"), QJsonArray{text}}}, status);
+    else
+        refuse(res, status, text);
+}
+
+void create(Stand& stand, const httplib::Request& req, httplib::Response& res, bool legacy = false)
 {
     const std::string inn = stand.requireBearer(req, res);
     if (inn.empty())
         return;
     const QString pg = param(req, "pg");
     if (pg.isEmpty()) {
-        refuse(res, 400, QStringLiteral("Не указана товарная группа"));
+        refuseAs(res, legacy, 400, QStringLiteral("Не указана товарная группа"));
         return;
     }
     bool ok = false;
@@ -158,23 +169,29 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res)
     const QString signature = envelope.value(QStringLiteral("signature")).toString();
     if (!ok || format != QLatin1String("MANUAL") || type.isEmpty() || product.isEmpty() ||
         signature.isEmpty()) {
-        refuse(res, 400, QStringLiteral("Неверный формат запроса"));
+        refuseAs(res, legacy, 400, QStringLiteral("Неверный формат запроса"));
         return;
     }
     const auto decoded =
         QByteArray::fromBase64Encoding(product.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
-        refuse(res, 400, QStringLiteral("Неверный формат product_document"));
+        refuseAs(res, legacy, 400, QStringLiteral("Неверный формат product_document"));
         return;
     }
     const std::string content = decoded.decoded.toStdString();
     const CmsResult check = stand.verifier().verifyBase64(signature.toStdString(), &content);
     if (!check.ok) {
-        refuse(res, 400,
-               QStringLiteral("Ошибка при проверке подписи: ") + QString::fromStdString(check.error));
+        refuseAs(res, legacy, 400,
+                 QStringLiteral("Ошибка при проверке подписи: ") + QString::fromStdString(check.error));
         return;
     }
 
+    if (legacy && type != QLatin1String("REAGGREGATION_DOCUMENT") &&
+        type != QLatin1String("DISAGGREGATION_DOCUMENT")) {
+        refuseAs(res, legacy, 400,
+                 QStringLiteral("Тип документа ") + type + QStringLiteral(" не принимается"));
+        return;
+    }
     StoredDocument d;
     d.inn = QString::fromStdString(inn);
     d.id = QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-'));
@@ -187,12 +204,90 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res)
     {
         std::lock_guard<std::mutex> g(stand.lock());
         d.errors = checkBody(d.content, d.inn);
+        // The legacy host refuses a body it cannot take instead of recording its errors.
+        if (legacy && !d.errors.isEmpty()) {
+            replyJson(res, QJsonObject{{QStringLiteral("globalErrors"), d.errors}}, 400);
+            return;
+        }
         d.status = state().pending ? QStringLiteral("IN_PROGRESS")
                                    : (d.errors.isEmpty() ? QStringLiteral("CHECKED_OK")
                                                          : QStringLiteral("CHECKED_NOT_OK"));
         state().documents.push_back(d);
     }
     replyText(res, d.id.toUtf8(), "text/plain; charset=utf-8", 201);
+}
+
+// The aggregation upload: a multipart form with the JSON document in the part "jsonFile" and
+// its detached signature in X-Signature. Answers {"id"} or 400 with error_message.
+const std::string kAggregationType = "multipart/form-data; boundary=----WebKitFormBoundary7MA4YWxkTrZu0gW";
+
+QString aggregationProblem(const QJsonObject& doc, const QString& inn)
+{
+    if (doc.value(QStringLiteral("participantId")).toString() != inn)
+        return QStringLiteral("ИНН участника не совпадает с ИНН владельца токена");
+    const QJsonArray units = doc.value(QStringLiteral("aggregationUnits")).toArray();
+    if (units.isEmpty())
+        return QStringLiteral("Не указано ни одной упаковки");
+    for (const QJsonValue& v : units) {
+        const QJsonObject u = v.toObject();
+        const QString serial = u.value(QStringLiteral("unitSerialNumber")).toString();
+        const QJsonArray items = u.value(QStringLiteral("sntins")).toArray();
+        if (serial.isEmpty() || items.isEmpty())
+            return QStringLiteral("Упаковка без кода или без вложений");
+        if (u.value(QStringLiteral("aggregationUnitCapacity")).toInt(-1) != items.size() ||
+            u.value(QStringLiteral("aggregatedItemsCount")).toInt(-1) != 1 ||
+            u.value(QStringLiteral("aggregationType")).toString() != QLatin1String("AGGREGATION"))
+            return QStringLiteral("Неверное описание упаковки ") + serial;
+        for (const QJsonValue& item : items)
+            if (item.toString().isEmpty())
+                return QStringLiteral("Пустой код вложения в упаковке ") + serial;
+    }
+    return {};
+}
+
+void createAggregation(Stand& stand, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string inn = stand.requireBearer(req, res);
+    if (inn.empty())
+        return;
+    if (req.get_header_value("Content-Type") != kAggregationType || !req.has_file("jsonFile")) {
+        refuse(res, 400, QStringLiteral("Неверный формат запроса"));
+        return;
+    }
+    const std::string signature = req.get_header_value("X-Signature");
+    const std::string content = req.get_file_value("jsonFile").content;
+    const CmsResult check = stand.verifier().verifyBase64(signature, &content);
+    if (signature.empty() || !check.ok) {
+        refuse(res, 400,
+               QStringLiteral("Ошибка при проверке подписи: ") + QString::fromStdString(check.error));
+        return;
+    }
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(content), &e);
+    if (e.error != QJsonParseError::NoError || !doc.isObject()) {
+        refuse(res, 400, QStringLiteral("Документ не соответствует формату JSON"));
+        return;
+    }
+    const QString problem = aggregationProblem(doc.object(), QString::fromStdString(inn));
+    if (!problem.isEmpty()) {
+        refuse(res, 400, problem);
+        return;
+    }
+    StoredDocument d;
+    d.inn = QString::fromStdString(inn);
+    d.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    d.number = d.id;
+    d.docDate = QDateTime::currentDateTimeUtc();
+    d.type = QStringLiteral("AGGREGATION_DOCUMENT");
+    d.pg = QStringLiteral("tobacco");
+    d.content = QByteArray::fromStdString(content);
+    d.senderName = QStringLiteral("Участник ") + d.inn;
+    {
+        std::lock_guard<std::mutex> g(stand.lock());
+        d.status = state().pending ? QStringLiteral("IN_PROGRESS") : QStringLiteral("CHECKED_OK");
+        state().documents.push_back(d);
+    }
+    replyJson(res, QJsonObject{{QStringLiteral("id"), d.id}});
 }
 
 void info(Stand& stand, const httplib::Request& req, httplib::Response& res, bool receipt)
@@ -412,6 +507,13 @@ void registerDocuments(Stand& stand)
 
     srv.Post("/gismt/api/v3/true-api/lk/documents/create",
              [&stand](const httplib::Request& req, httplib::Response& res) { create(stand, req, res); });
+    srv.Post("/gismt/api/v3/true-api/documents/aggregation/create",
+             [&stand](const httplib::Request& req, httplib::Response& res) {
+                 createAggregation(stand, req, res);
+             });
+    srv.Post(
+        "/gismt-legacy/api/v3/lk/documents/create",
+        [&stand](const httplib::Request& req, httplib::Response& res) { create(stand, req, res, true); });
     srv.Get(R"(/gismt/api/v4/true-api/doc/([^/]+)/info)",
             [&stand](const httplib::Request& req, httplib::Response& res) { info(stand, req, res, false); });
     srv.Get(R"(/gismt/api/v4/true-api/receipt/([^/]+)/info)",

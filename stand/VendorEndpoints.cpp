@@ -31,6 +31,13 @@ bool builtIn(const std::string& name, std::string* body)
         *body = std::string("MZ") + std::string(248, '\0') + "Tarvenkol stand build";
         return true;
     }
+    if (name == "SSCC.fr3") {
+        // A 100 x 70 mm transport label: the SSCC as DataMatrix, as text and as a linear code.
+        *body = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6"><TfrxDataPage Name="Data"/><TfrxReportPage Name="Page1" PaperWidth="100" PaperHeight="70" LeftMargin="0" TopMargin="0" RightMargin="0" BottomMargin="0" Columns="1"><TfrxMasterData Name="MasterData1" Top="0" Height="264" Width="377"><TfrxPictureView Name="Picture1" Left="10" Top="10" Width="120" Height="120"/><TfrxMemoView Name="Memo1" Left="140" Top="20" Width="230" Height="30" Font.Name="Arial" Font.Height="-16" Font.Style="1" HAlign="haCenter" VAlign="vaCenter" Text="SSCC [SSCC]"/><TfrxBarCodeView Name="BarCode1" Left="20" Top="150" Width="340" Height="90" BarType="bcCodeEAN13" Text="4601234567893"/></TfrxMasterData></TfrxReportPage></TfrxReport>
+)";
+        return true;
+    }
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
 #include "app/CliLabels.h"
+#include "app/CliPack.h"
 #include "app/CliScan.h"
 #include "app/CliSendDoc.h"
 #include "app/CliSign.h"
@@ -84,6 +85,37 @@ const QList<CliVerb>& cliVerbs()
          "compare-tsd [--filter N | --xlsx | --tsd] CODEFILE TSDFILE",
          runCompareTsd,
          {kFilter, {"xlsx", nullptr, "таблица Excel"}, {"tsd", nullptr, "выгрузка из ТСД"}}},
+        {"sscc",
+         "sscc [--prefix GCP] [--extension D] [--from N] [--count N] | sscc --check CODEFILE...",
+         runSscc,
+         {{"prefix", "GCP", "префикс предприятия (8-10 цифр) вместо сохраненного"},
+          {"extension", "D", "цифра расширения 0..9 вместо сохраненной"},
+          {"from", "N", "начать нумерацию с N вместо сохраненного номера"},
+          {"count", "N", "сколько кодов сгенерировать (10)"},
+          {"check", nullptr, "проверить, что коды из файлов еще свободны"}}},
+        {"pack",
+         "pack [--document aggregation|transformation|disaggregation] [--pack-type kigu|sscc|kitu|set] "
+         "[--pack CODE] [--operation adding|removing] [--items-per-pack N [--pack-codes FILE]... [--prefix "
+         "GCP] "
+         "[--extension D] [--from N]] [--table FILE.xlsx [--sheet NAME] | --tsd FILE] [--one-document] "
+         "(--send | --out FILE.xml | --out FILE.xlsx) [--filter N] [CODEFILE...]",
+         runPack,
+         {{"document", "ВИД", "вид документа: aggregation, transformation, disaggregation"},
+          {"pack-type", "ТИП", "тип упаковки: kigu, sscc, kitu, set"},
+          {"pack", "КОД", "код упаковки (SSCC) или трансформируемая/расформируемая упаковка"},
+          {"operation", "ОПЕРАЦИЯ", "adding - добавление, removing - изъятие"},
+          {"items-per-pack", "N", "распределить вложения по N в упаковку"},
+          {"pack-codes", "ФАЙЛ", "файл с кодами упаковок (можно несколько раз)"},
+          {"prefix", "GCP", "префикс предприятия для SSCC"},
+          {"extension", "D", "цифра расширения SSCC"},
+          {"from", "N", "первый порядковый номер SSCC"},
+          {"table", "ФАЙЛ", "таблица Excel с данными для агрегации"},
+          {"sheet", "ЛИСТ", "лист таблицы (первый, если не указан)"},
+          {"tsd", "ФАЙЛ", "выгрузка из ТСД"},
+          {"one-document", nullptr, "единый документ на все агрегации"},
+          {"send", nullptr, "отправить в ГИС МТ"},
+          {"out", "ФАЙЛ", "записать файл выгрузки (.xml) или таблицу агрегации (.xlsx)"},
+          kFilter}},
         {"update-check",
          "update-check [--install]",
          runUpdateCheck,

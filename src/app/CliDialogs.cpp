@@ -19,6 +19,8 @@ Answer CliDialogs::message(MessageKind kind, const QString&, const QString& text
         shown(kind, text);
     else
         std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    if (buttons != Buttons::Ok && decide)
+        return decide(text, buttons);
     switch (buttons) {
     case Buttons::Ok:
         return Answer::Ok;
@@ -51,7 +53,8 @@ QString CliDialogs::password(const QString&, const QString& prompt, bool* ok)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fputs("\n", stderr);
     }
-    QString text = read ? QString::fromUtf8(buf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) : QString();
+    QString text =
+        read ? QString::fromUtf8(buf).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) : QString();
     std::memset(buf, 0, sizeof buf);
     if (ok)
         *ok = read;
@@ -63,7 +66,8 @@ QString CliDialogs::password(const QString&, const QString& prompt, bool* ok)
 
 CliGis::CliGis(const CliContext& ctx)
     : net(ctx.paths, clock),
-      certificates(CertificateStore::configuredFolder(IniFile(ctx.paths.iniFile()), ctx.paths.programDir()), dialogs),
+      certificates(CertificateStore::configuredFolder(IniFile(ctx.paths.iniFile()), ctx.paths.programDir()),
+                   dialogs),
       session(net, certificates, dialogs, clock)
 {
 }

@@ -20,6 +20,8 @@ public:
     std::function<void(MessageKind kind, const QString& text)> shown;
     Answer questionAnswer = Answer::Cancel; // what a question with a choice gets
     QString saveAnswer;                     // what a save dialog gets (empty: cancelled)
+    // When set, decides each question with a choice by its text instead of questionAnswer.
+    std::function<Answer(const QString& text, Buttons buttons)> decide;
 
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
     OpenResult openFiles(const FileDialogSpec&) override { return {}; }

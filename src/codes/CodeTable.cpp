@@ -14,6 +14,14 @@ const QStringList CodeTable::kDefaultHeaders = {QStringLiteral("№"), QStringLi
                                                 QStringLiteral("Ключ")};
 const QVector<int> CodeTable::kDefaultWidths = {62, 260, 790};
 
+QString CodeTable::duplicateQuestionText(const DuplicateQuestion& q)
+{
+    return QStringLiteral("ВНИМАНИЕ!!!\r\n\r\nВ строках ") + q.currentNumber + QStringLiteral(" и ") +
+           q.previousNumber + QStringLiteral(" обнаружен идентичный\r\nкод     ") + q.cell +
+           QStringLiteral("\r\nОдну из строк необходимо удалить, иначе\r\nдокумент будет отменен в "
+                          "ГИС МТ\r\n\r\nУдалить повторяющуюся строку?");
+}
+
 CodeTable::CodeTable(QObject* parent) : QObject(parent)
 {
     m_headers = kDefaultHeaders;

@@ -68,6 +68,9 @@ public:
         QString previousNumber;
         QString cell;
     };
+    // "ВНИМАНИЕ!!! ... Удалить повторяющуюся строку?", the question asked about each pair.
+    static QString duplicateQuestionText(const DuplicateQuestion& q);
+    static inline const QString kDuplicateTitle = QStringLiteral("Обнаружены дубли кодов маркировки");
     enum class DuplicateAnswer { Delete, DeleteAll, Keep, Stop };
     using DuplicateAsker = std::function<DuplicateAnswer(const DuplicateQuestion&)>;
     // Orders the rows as sortByColumn, walks them and deletes one of each duplicate pair.

@@ -112,26 +112,40 @@ std::optional<QStringList> sharedStrings(Zip& zip)
     return strings;
 }
 
-// The first sheet's part name, through the workbook and its relations.
-QString firstSheetPart(Zip& zip)
+// The sheets of the workbook in their order: name and relation id.
+QList<std::pair<QString, QString>> workbookSheets(Zip& zip)
 {
-    const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
+    QList<std::pair<QString, QString>> out;
     const auto wb = zip.read(QStringLiteral("xl/workbook.xml"), kMaxPartBytes);
-    const auto rels = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxPartBytes);
-    if (!wb || !rels)
-        return fallback;
-    QString rid;
+    if (!wb)
+        return out;
     QXmlStreamReader w(*wb);
-    while (!w.atEnd() && rid.isEmpty()) {
+    while (!w.atEnd()) {
         if (w.readNext() == QXmlStreamReader::StartElement && w.name() == QLatin1String("sheet")) {
-            rid = w.attributes().value(kRelNs, QStringLiteral("id")).toString();
+            QString rid = w.attributes().value(kRelNs, QStringLiteral("id")).toString();
             if (rid.isEmpty())
                 for (const QXmlStreamAttribute& a : w.attributes())
                     if (a.name() == QLatin1String("id"))
                         rid = a.value().toString();
+            out.append({w.attributes().value(QStringLiteral("name")).toString(), rid});
         }
     }
-    if (rid.isEmpty())
+    return out;
+}
+
+// A sheet's part name (the first sheet when name is empty), through the workbook and its
+// relations; empty when the workbook has no sheet of that name.
+QString sheetPart(Zip& zip, const QString& name = {})
+{
+    const QString fallback = name.isEmpty() ? QStringLiteral("xl/worksheets/sheet1.xml") : QString();
+    const auto rels = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxPartBytes);
+    QString rid;
+    for (const auto& [sheetName, id] : workbookSheets(zip))
+        if (name.isEmpty() || sheetName == name) {
+            rid = id;
+            break;
+        }
+    if (!rels || rid.isEmpty())
         return fallback;
     QXmlStreamReader r(*rels);
     while (!r.atEnd()) {
@@ -177,7 +191,22 @@ QString numberText(const QString& v)
 
 } // namespace
 
+QStringList sheetNames(const QString& path)
+{
+    Zip zip(path);
+    QStringList out;
+    if (zip.isOpen())
+        for (const auto& sheet : workbookSheets(zip))
+            out << sheet.first;
+    return out;
+}
+
 std::optional<Sheet> readFirstSheet(const QString& path, int maxColumns)
+{
+    return readSheet(path, {}, maxColumns);
+}
+
+std::optional<Sheet> readSheet(const QString& path, const QString& name, int maxColumns)
 {
     Zip zip(path);
     if (!zip.isOpen())
@@ -185,7 +214,10 @@ std::optional<Sheet> readFirstSheet(const QString& path, int maxColumns)
     const auto strings = sharedStrings(zip);
     if (!strings)
         return std::nullopt;
-    const auto data = zip.read(firstSheetPart(zip), kMaxSheetBytes);
+    const QString part = sheetPart(zip, name);
+    if (part.isEmpty())
+        return std::nullopt;
+    const auto data = zip.read(part, kMaxSheetBytes);
     if (!data)
         return std::nullopt;
 

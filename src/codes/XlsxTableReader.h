@@ -20,5 +20,9 @@ struct Sheet
 
 // nullopt when the file is not a workbook that can be read.
 std::optional<Sheet> readFirstSheet(const QString& path, int maxColumns = kMaxColumns);
+// The sheet of that name; nullopt also when the workbook has none of that name.
+std::optional<Sheet> readSheet(const QString& path, const QString& name, int maxColumns = kMaxColumns);
+// The names of the workbook's sheets in their order; empty when it cannot be read.
+QStringList sheetNames(const QString& path);
 
 } // namespace xlsx

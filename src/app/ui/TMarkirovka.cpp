@@ -703,14 +703,8 @@ int TMarkirovka::FindDuplicates(int col, bool ask)
     CodeTable::DuplicateAsker asker;
     if (ask) {
         asker = [this](const CodeTable::DuplicateQuestion& q) {
-            const QString text =
-                QStringLiteral("ВНИМАНИЕ!!!\r\n\r\nВ строках ") + q.currentNumber + QStringLiteral(" и ") +
-                q.previousNumber + QStringLiteral(" обнаружен идентичный\r\nкод     ") + q.cell +
-                QStringLiteral("\r\nОдну из строк необходимо удалить, иначе\r\nдокумент будет отменен в "
-                               "ГИС МТ\r\n\r\nУдалить повторяющуюся строку?");
-            switch (m_dialogs.message(MessageKind::Confirmation,
-                                      QStringLiteral("Обнаружены дубли кодов маркировки"), text,
-                                      Buttons::Duplicate)) {
+            switch (m_dialogs.message(MessageKind::Confirmation, CodeTable::kDuplicateTitle,
+                                      CodeTable::duplicateQuestionText(q), Buttons::Duplicate)) {
             case Answer::Yes:
                 return CodeTable::DuplicateAnswer::Delete;
             case Answer::YesToAll:
