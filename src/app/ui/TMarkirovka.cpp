@@ -296,6 +296,9 @@ void TMarkirovka::buildCentral()
     m_setsArea = addPage(new TSetsTab(*this), QStringLiteral("Наборы"));
     m_packing = new TPackingTab(*this);
     addPage(m_packing, QStringLiteral("Формирование упаковки"));
+    m_packing->printSscc = [this](const QStringList& codes, const QString& layout) {
+        return printing().printSscc(codes, layout);
+    };
     addPage(new TWriteOffTab(*this), QStringLiteral("Списание"));
     addPage(new TCorrectionTab(*this), QStringLiteral("Корректировка"));
     PageControl1->setCurrentIndex(0);

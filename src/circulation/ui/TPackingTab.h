@@ -1,15 +1,25 @@
 #pragma once
 #include "codes/ui/TabPage.h"
 
+#include "codes/CodeRules.h"
+
+#include <QVector>
+
+#include <functional>
+
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 namespace gismt {
 class GisSession;
 }
 
-// "Формирование упаковки": aggregation files, SSCC of the chosen row, the pack list of GIS MT
-// and the loading of a pack's contents into the table.
+// "Формирование упаковки": the aggregation, transformation and disaggregation documents (file and
+// send), the SSCC panel (parameters, generation, distribution, check, labels), pack codes from
+// files, aggregation workbooks and terminal exports, the pack list of GIS MT and the loading of a
+// pack's contents into the table.
 class TPackingTab : public TabPage
 {
     Q_OBJECT
@@ -22,17 +32,77 @@ public:
     void setGisSession(gismt::GisSession* session) { m_gis = session; }
     // The table's current row: its code as SSCC where it is one.
     void showRowCode(const QString& cell);
+    // The label print run of the main window for SSCC labels: codes and the template file;
+    // false when the template cannot be loaded.
+    std::function<bool(const QStringList& codes, const QString& templatePath)> printSscc;
 
 private:
+    void cbAgregatChange();
+    void cbTypeUpakChange();
+    void cbtnAgregatXMLClick();
+    void btnAgregatClick();
     void btnGetAgregatDokClick();
     void packChosen(int index);
+    // SSCC panel
+    void btnSSCCRndClick();
+    void cbClearSSCCClick();
+    void btnSaveSSCCClick();
+    void sbGenerateClick();
+    void bDivSSccClick();
+    void sbCheckSSCCClick();
+    void sbPrintSSCCClick();
+    void sbPrintAllSSCCClick();
+    void sbSaveSsccExcelClick();
+    // Pack codes from files and imports
+    void sbOpenUpakClick();
+    void bDivKituClick();
+    void sbManyAgrClick();
+    void CBAgrSelectChange();
+    void sbTsdAgrClick();
+
+    // After a step that made a multi-pack table.
+    void becameMultiPack();
+    bool askDuplicates();
+    bool ssccTemplateReady(QString* path);
+    void printSsccCodes(const QStringList& codes);
+    int packKind() const;
 
     gismt::GisSession* m_gis = nullptr;
+    QComboBox* cbAgregat;
+    QComboBox* cbTypeUpak;
+    QComboBox* cbTipOperaz;
+    QCheckBox* cbKillAll;
     QPushButton* cbtnAgregatXML;
     QPushButton* btnAgregat;
+    QLabel* lbSSCC;
     QLineEdit* edSSCC;
+    QPushButton* btnSSCCRnd;
+    QPushButton* cbClearSSCC;
     QPushButton* sbCheckSSCC;
+    QPushButton* sbPrintSSCC;
+    QPushButton* sbPrintAllSSCC;
+    QLineEdit* edGCP;
+    QLineEdit* edNmSSCC;
+    QComboBox* cbRSScc;
+    QLineEdit* edKolSSCC;
+    QPushButton* btnSaveSSCC;
+    QPushButton* sbGenerate;
+    QLineEdit* edDivSScc;
+    QPushButton* bDivSScc;
+    QPushButton* sbSaveSsccExcel;
+    QPushButton* sbOpenUpak;
+    QLineEdit* edDivKitu;
+    QPushButton* bDivKitu;
+    QPushButton* sbSaveKiguXls;
+    QPushButton* sbManyAgr;
+    QComboBox* CBAgrSelect;
+    QPushButton* sbTsdAgr;
     QList<QPushButton*> m_tableCommands; // need a filled table
     QComboBox* cbATK;
     QPushButton* btnGetAgregatDok;
+    QWidget* m_aggregationOnly;
+    QWidget* m_packListRow;
+    QWidget* m_ssccPanel;
+    QVector<codes::SplitCode> m_packCodes; // the pack grid
+    QString m_workbook;                    // the aggregation workbook opened last
 };

@@ -1,0 +1,132 @@
+// The packing tab through its real controls: SSCC generation and distribution, the upload file,
+// and the aggregation and transformation sends against the stand.
+#include "support/GisStand.h"
+#include "support/MainWindowFixture.h"
+
+#include "circulation/PackTable.h"
+#include "circulation/Sscc.h"
+#include "codes/CodeTable.h"
+#include "gismt/GisSession.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
+#include "signature/CertificateStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace circulation;
+
+namespace {
+
+const QString kInn = QStringLiteral("7707083893");
+
+class PackingTabTest : public MainWindowTest
+{
+protected:
+    std::unique_ptr<net::Network> net;
+    std::unique_ptr<CertificateStore> certs;
+    std::unique_ptr<gismt::GisSession> session;
+
+    void SetUp() override
+    {
+        testutil::GisStandShared& shared = testutil::GisStandShared::instance();
+        ASSERT_TRUE(shared.ok);
+        testutil::resetDocumentStand(shared.stand);
+        shared.stand.writeHosts(paths().iniFile());
+        ini().writeString("Ovner", "INN", kInn);
+        ini().writeString("CRPT", "ThumbPrint", shared.thumbprint);
+        open();
+        net = std::make_unique<net::Network>(paths(), clock,
+                                             std::make_unique<net::FileSecretStore>(dir.filePath("s.json")));
+        certs = std::make_unique<CertificateStore>(shared.certFolder, dialogs);
+        session = std::make_unique<gismt::GisSession>(*net, *certs, dialogs, clock);
+        const net::ApiResult r = shared.stand.control("POST", "/control/token",
+                                                      QStringLiteral("{\"inn\":\"%1\"}").arg(kInn).toUtf8());
+        session->holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(),
+                           false);
+        w->setGisSession(session.get());
+        w->SetTokenCommands(true);
+    }
+    void items(int n)
+    {
+        QList<QPair<QString, QString>> codes;
+        for (int i = 1; i <= n; ++i)
+            codes.append(
+                {QStringLiteral("0104601234567893215abc%1").arg(i, 3, 10, QLatin1Char('0')), QString()});
+        fill(codes);
+    }
+    void click(const char* name) { find<QPushButton>(name)->click(); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& m : dialogs.messages)
+            out << m.text;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PackingTabTest, DistributesOverSsccWritesTheFileAndSendsOneGeneralDocument)
+{
+    items(10);
+    find<QLineEdit>("edGCP")->setText("46012345");
+    find<QLineEdit>("edNmSSCC")->setText("5");
+    find<QLineEdit>("edDivSScc")->setText("4");
+    click("bDivSScc");
+    ASSERT_EQ(w->table().kind(), kKindAgregat);
+    EXPECT_EQ(packsOfTable(w->table()).size(), 3);
+    EXPECT_EQ(find<QLineEdit>("edNmSSCC")->text(), "8");
+    EXPECT_EQ(SsccSettings(ini(), kInn).nextNumber(), 8);
+    EXPECT_EQ(find<QLineEdit>("edSSCC")->text(), buildSscc("46012345", 0, 5));
+    auto* single = find<QCheckBox>("cbKillAll");
+    EXPECT_FALSE(single->isHidden());
+    EXPECT_EQ(single->text(), "Единый документ на все агрегации");
+
+    // The save dialog's name without the extension gets ".xml".
+    dialogs.queueSave(dir.filePath("agg"));
+    click("cbtnAgregatXML");
+    EXPECT_EQ(dialogs.fileDialogs.last().proposedName, "Агрегация " + kInn);
+    const QByteArray xml = testutil::readAll(dir.filePath("agg.xml"));
+    EXPECT_EQ(xml.count("<pack_content>"), 3);
+    EXPECT_EQ(dialogs.lastText(), "Документ агрегации успешно записан в файл  agg.xml");
+
+    dialogs.messages.clear();
+    single->setChecked(true);
+    click("btnAgregat");
+    const QStringList shown = texts();
+    ASSERT_EQ(shown.size(), 3) << shown.join("|").toStdString();
+    EXPECT_EQ(shown[0], "Вы уверены, что хотите создать один общий документ агрегации в ГИС МТ?");
+    EXPECT_TRUE(shown[2].endsWith(" успешно обработан"));
+}
+
+TEST_F(PackingTabTest, GeneratesAListAndRefusesATwentyCharacterTransformationPack)
+{
+    find<QLineEdit>("edGCP")->setText("46012345");
+    find<QLineEdit>("edNmSSCC")->setText("1");
+    find<QLineEdit>("edKolSSCC")->setText("3");
+    click("sbGenerate");
+    EXPECT_EQ(w->table().rowCount(), 3);
+    EXPECT_EQ(w->table().cell(0, 1), "00046012345000000012");
+    EXPECT_EQ(w->table().header(1), "КИТУ (SSCC)");
+    EXPECT_TRUE(dialogs.lastText().startsWith("Сгенерированные SSCC-коды успешно сохранены в файл:\r\n"));
+    EXPECT_EQ(QDir(dir.filePath("SSCC")).entryList(QDir::Files).size(), 1);
+
+    auto* doc = find<QComboBox>("cbAgregat");
+    doc->setCurrentIndex(1);
+    EXPECT_EQ(find<QPushButton>("cbtnAgregatXML")->text(), "Создать файл для трансформации");
+    find<QComboBox>("cbATK")->setEditText("00046012345000000012");
+    click("btnAgregat");
+    EXPECT_EQ(dialogs.lastText(), "Вы не выбрали упаковку для трансформирования");
+    EXPECT_TRUE(find<QComboBox>("cbATK")->lineEdit()->property("required").toBool());
+
+    doc->setCurrentIndex(2);
+    EXPECT_EQ(find<QCheckBox>("cbKillAll")->text(), "Расформировать все упаковки из таблицы");
+    find<QComboBox>("cbATK")->setEditText("046012345000000012");
+    click("btnAgregat");
+    EXPECT_TRUE(dialogs.lastText().startsWith("Документ расформирования № "))
+        << dialogs.lastText().toStdString();
+}
