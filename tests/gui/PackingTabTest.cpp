@@ -130,3 +130,34 @@ TEST_F(PackingTabTest, GeneratesAListAndRefusesATwentyCharacterTransformationPac
     EXPECT_TRUE(dialogs.lastText().startsWith("Документ расформирования № "))
         << dialogs.lastText().toStdString();
 }
+
+TEST_F(PackingTabTest, PackCodesFromFilesThenOneRunOfPackAndItemLabels)
+{
+    items(25);
+    const QString packs = dir.filePath("packs.csv");
+    testutil::writeAll(packs, "046012345000000012\r\n046012345000000029\r\n046012345000000036\r\n");
+    dialogs.queueOpen({packs});
+    click("sbOpenUpak");
+    find<QLineEdit>("edDivKitu")->setText("10");
+    click("bDivKitu");
+    EXPECT_TRUE(dialogs.messages.first().text.startsWith("ВНИМАНИЕ!!!\r\nНе хватает 5 кодов вложений"));
+    EXPECT_EQ(w->table().rowCount(), 20);
+    EXPECT_EQ(QDir(dir.filePath("SSCC")).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(find<QPushButton>("sbSaveKiguXls")->isHidden());
+
+    dialogs.queueSave(dir.filePath("table.xlsx"));
+    click("sbSaveKiguXls");
+    auto* prepare = find<QPushButton>("sbStartPrint");
+    ASSERT_FALSE(prepare->isHidden());
+    whenModal([](QWidget* form) {
+        form->findChild<QAbstractButton*>("rbItemsFirst")->click();
+        form->findChild<QAbstractButton*>("btnPrepare")->click();
+    });
+    prepare->click();
+    // Ten items, their pack, ten items, their pack.
+    ASSERT_EQ(w->table().rowCount(), 22);
+    EXPECT_EQ(w->table().cell(10, 1), "046012345000000012");
+    EXPECT_EQ(w->table().cell(21, 1), "046012345000000029");
+    EXPECT_EQ(w->table().kind(), "CZ");
+    EXPECT_TRUE(prepare->isHidden());
+}

@@ -1,6 +1,7 @@
 // The SSCC panel, the pack codes from files and the imports of the packing tab.
 #include "circulation/PackTable.h"
 #include "circulation/Sscc.h"
+#include "circulation/ui/TAgregatForm.h"
 #include "circulation/ui/TPackingTab.h"
 #include "codes/CodeTable.h"
 #include "codes/XlsxTableReader.h"
@@ -273,9 +274,10 @@ void TPackingTab::sbSaveSsccExcelClick()
     const QString path = dialogs.saveFile(spec);
     if (path.isEmpty())
         return;
-    if (saveAggregationXlsx(m_host.table(), path).ok)
+    if (saveAggregationXlsx(m_host.table(), path).ok) {
         dialogs.info(QStringLiteral("Таблица сохранена в файл  ") + path);
-    else
+        sbStartPrint->show();
+    } else
         dialogs.error(QStringLiteral("Не удалось сохранить таблицу в файл ") + path);
 }
 
@@ -313,6 +315,17 @@ void TPackingTab::bDivKituClick()
         return;
     becameMultiPack();
     sbSaveKiguXls->show();
+}
+
+void TPackingTab::sbStartPrintClick()
+{
+    TAgregatForm form(m_host.table(), this);
+    form.exec();
+    m_host.tableFilled();
+    // The pack codes are used up: the panel starts afresh.
+    m_packCodes.clear();
+    sbSaveKiguXls->hide();
+    sbStartPrint->hide();
 }
 
 void TPackingTab::sbManyAgrClick()

@@ -95,6 +95,8 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
     sbSaveKiguXls =
         button(QStringLiteral("Сохранить для дальнейшей агрегации"), QStringLiteral("sbSaveKiguXls"));
     sbSaveKiguXls->hide();
+    sbStartPrint = button(QStringLiteral("Подготовить для распечатки"), QStringLiteral("sbStartPrint"));
+    sbStartPrint->hide();
     sbManyAgr = button(QStringLiteral("Открыть файл с данными для агрегации"), QStringLiteral("sbManyAgr"));
     CBAgrSelect = named(new QComboBox, QStringLiteral("CBAgrSelect"));
     sbTsdAgr =
@@ -124,7 +126,7 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
              label(QStringLiteral("Расширение: ")), cbRSScc, label(QStringLiteral("Нумерация с номера: ")),
              edNmSSCC, edKolSSCC, btnSaveSSCC, sbGenerate, bDivSScc, edDivSScc, sbSaveSsccExcel});
     agg->addWidget(m_ssccPanel);
-    agg->addWidget(row({sbOpenUpak, bDivKitu, edDivKitu, sbSaveKiguXls}));
+    agg->addWidget(row({sbOpenUpak, bDivKitu, edDivKitu, sbSaveKiguXls, sbStartPrint}));
     agg->addWidget(row({sbManyAgr, CBAgrSelect, sbTsdAgr}));
     lay->addWidget(m_aggregationOnly);
     lay->addStretch();
@@ -152,6 +154,7 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
     connect(sbManyAgr, &QPushButton::clicked, this, &TPackingTab::sbManyAgrClick);
     connect(CBAgrSelect, &QComboBox::activated, this, &TPackingTab::CBAgrSelectChange);
     connect(sbTsdAgr, &QPushButton::clicked, this, &TPackingTab::sbTsdAgrClick);
+    connect(sbStartPrint, &QPushButton::clicked, this, &TPackingTab::sbStartPrintClick);
     cbAgregatChange();
 }
 
@@ -309,6 +312,9 @@ void TPackingTab::btnAgregatClick()
     default:
         break;
     }
+    // After a multi-pack send the labels of packs and items can be prepared.
+    if (sent.multiPack && !sent.ids.isEmpty())
+        sbStartPrint->show();
     if (request.document == PackDocument::Aggregation && !sent.multiPack && request.kind == PackKind::Sscc &&
         sent.failed == PackingSent::Field::None)
         edSSCC->setText(sent.packField);

@@ -59,6 +59,7 @@ private:
     void sbManyAgrClick();
     void CBAgrSelectChange();
     void sbTsdAgrClick();
+    void sbStartPrintClick();
 
     // After a step that made a multi-pack table.
     void becameMultiPack();
@@ -94,6 +95,7 @@ private:
     QLineEdit* edDivKitu;
     QPushButton* bDivKitu;
     QPushButton* sbSaveKiguXls;
+    QPushButton* sbStartPrint;
     QPushButton* sbManyAgr;
     QComboBox* CBAgrSelect;
     QPushButton* sbTsdAgr;
