@@ -1,0 +1,306 @@
+// The catalogue window, the GTIN description window and the TN VED reference, offscreen and
+// through their controls, against a scripted catalogue.
+#include "catalogue/CardLists.h"
+#include "catalogue/GtinDescriptions.h"
+#include "catalogue/ui/TGtin_Frm.h"
+#include "catalogue/ui/TNC_frm.h"
+#include "catalogue/ui/TOpisanieFRM.h"
+#include "core/Clock.h"
+#include "core/IniFile.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ScriptedDialogs.h"
+#include "doubles/ScriptedTransport.h"
+#include "support/TestUtil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace catalogue;
+
+namespace {
+
+template <class T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void click(QWidget* w, const char* name)
+{
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+struct NcWindow
+{
+    QTemporaryDir dir;
+    ManualClock clock;
+    ScriptedDialogs dialogs;
+    net::ScriptedTransport transport;
+    QList<QByteArray> signedBytes;
+    std::unique_ptr<TNC_frm> form;
+
+    NcWindow()
+    {
+        CatalogueWindowLinks links;
+        links.link = [this](QString*) {
+            return std::optional<NkLink>(
+                NkLink{&transport, nullptr, "Authorization: Bearer T", "https://nk.test", {}});
+        };
+        links.sign = [this](const QByteArray& b) {
+            signedBytes << b;
+            return QStringLiteral("SIG");
+        };
+        links.participantInn = [] { return QStringLiteral("7707083893"); };
+        links.iniPath = dir.filePath("Tarvenkol.ini");
+        links.feedFile = dir.filePath("feed.ini");
+        form = std::make_unique<TNC_frm>(dialogs, clock, links);
+        form->show();
+    }
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* e = child<QLineEdit>(form.get(), name);
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
+    void fillLiquid(const QString& name)
+    {
+        type("edVolume", "10,5");
+        type("edKol", "1");
+        type("edNicotin", "20");
+        child<QComboBox>(form.get(), "cbAromat")->setCurrentIndex(1);
+        QPlainTextEdit* mm = child<QPlainTextEdit>(form.get(), "mmNK");
+        mm->setPlainText(name); // keyClicks types ASCII only
+    }
+    QJsonArray feedOf(int call) const { return QJsonDocument::fromJson(transport.calls[call].body).array(); }
+};
+
+QString json(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+TEST(CatalogueWindow, TnvedChoiceSetsTheListsAndHidesLiquidFields)
+{
+    NcWindow w;
+    QComboBox* tnved = child<QComboBox>(w.form.get(), "edTNVED");
+    EXPECT_EQ(tnved->currentText(), kDefaultTnved);
+    EXPECT_TRUE(child<QLineEdit>(w.form.get(), "edNicotin")->isVisible());
+    EXPECT_EQ(child<QComboBox>(w.form.get(), "cbEiVolume")->currentText(), "см3");
+    tnved->setCurrentIndex(0);
+    EXPECT_FALSE(child<QLineEdit>(w.form.get(), "edNicotin")->isVisible());
+    EXPECT_FALSE(child<QComboBox>(w.form.get(), "cbAromat")->isVisible());
+    EXPECT_FALSE(child<QComboBox>(w.form.get(), "cbKodKat")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w.form.get(), "cbKodKat")->currentText(), "Нагреваемый табак");
+    EXPECT_EQ(child<QComboBox>(w.form.get(), "acOKPD")->count(), 3);
+    EXPECT_EQ(child<QComboBox>(w.form.get(), "cbEiVolume")->count(), 4);
+
+    // The reference tree: a heading changes nothing, a code beyond the first six picks the last entry.
+    click(w.form.get(), "btnTnvedRef");
+    auto* ref = w.form->findChild<TOpisanieFRM*>();
+    ASSERT_NE(ref, nullptr);
+    QTreeWidget* tree = child<QTreeWidget>(ref, "tvTnved");
+    ref->tvTnvedDblClick(tree->topLevelItem(0));
+    EXPECT_EQ(tnved->currentIndex(), 0);
+    QTreeWidgetItem* other = tree->topLevelItem(1)->child(tree->topLevelItem(1)->childCount() - 1);
+    ref->tvTnvedDblClick(other);
+    EXPECT_EQ(tnved->currentIndex(), 6);
+    EXPECT_EQ(tnved->toolTip(), other->text(0));
+    EXPECT_FALSE(ref->isVisible());
+}
+
+TEST(CatalogueWindow, OneCardGoesToModerationWithAGeneratedGtin)
+{
+    NcWindow w;
+    w.fillLiquid("Жидкость \"Мята\"");
+    w.transport.queue(
+        200,
+        json({{"result", QJsonObject{{"drafts", QJsonArray{QJsonObject{{"gtin", "04600000000017"}}}}}}}));
+    w.transport.queue(200, json({{"result", QJsonObject{{"feed_id", 5}}}}));
+    w.transport.queue(200, json({{"result", QJsonObject{{"status", "Received"}}}}));
+    click(w.form.get(), "btnModerateOne");
+    ASSERT_EQ(w.transport.calls.size(), 3) << w.dialogs.lastText().toStdString();
+    const QJsonObject card = w.feedOf(1).at(0).toObject();
+    EXPECT_EQ(card.value("gtin").toString(), "04600000000017");
+    EXPECT_EQ(card.value("moderation").toInt(), 1);
+    EXPECT_EQ(card.value("good_name").toString(), "Жидкость \"Мята\"");
+    EXPECT_EQ(card.value("good_attrs").toArray().at(0).toObject().value("attr_id").toInt(), 12);
+    EXPECT_EQ(child<QComboBox>(w.form.get(), "acGtinBox")->currentText(), "04600000000017");
+    EXPECT_EQ(child<QLineEdit>(w.form.get(), "edFeedId")->text(), "5");
+    EXPECT_EQ(w.dialogs.lastText(), "Статус фида: На модерации");
+    EXPECT_TRUE(QFile::exists(w.dir.filePath("feed.ini")));
+}
+
+TEST(CatalogueWindow, RowsGoAsOneFeedAndRefusalsLeaveTheTable)
+{
+    NcWindow w;
+    w.fillLiquid("Первая");
+    w.type("edVolume", "5");
+    child<QComboBox>(w.form.get(), "acGtinBox")->setCurrentText("04600000000017");
+    click(w.form.get(), "btnAddRow");
+    click(w.form.get(), "btnAddRow");
+    EXPECT_EQ(w.dialogs.lastText(), "Вы пытаетесь добавить товар, который уже есть в таблице");
+    w.fillLiquid("Вторая");
+    child<QComboBox>(w.form.get(), "acGtinBox")->setCurrentText("");
+    child<QComboBox>(w.form.get(), "ACcbCountry")->setCurrentText("Где-то");
+    click(w.form.get(), "btnAddRow");
+    EXPECT_EQ(w.dialogs.lastText(), kCountryLostWarning);
+    QTableWidget* grid = child<QTableWidget>(w.form.get(), "sgNK");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "ГТИН");
+    EXPECT_EQ(w.form->tableKind(), "TK");
+
+    w.transport.queue(
+        200,
+        json({{"result", QJsonObject{{"drafts", QJsonArray{QJsonObject{{"gtin", "04600000000024"}}}}}}}));
+    w.transport.queue(200, json({{"result", QJsonObject{{"feed_id", "F"}}}}));
+    w.transport.queue(200, json({{"result", QJsonObject{{"status", "Moderated"}}}}));
+    click(w.form.get(), "btnDraftAll");
+    ASSERT_EQ(w.transport.calls.size(), 3) << w.dialogs.lastText().toStdString();
+    const QJsonArray feed = w.feedOf(1);
+    ASSERT_EQ(feed.size(), 2);
+    EXPECT_EQ(feed[1].toObject().value("gtin").toString(), "04600000000024");
+    const QJsonArray attrs = feed[0].toObject().value("good_attrs").toArray();
+    EXPECT_EQ(attrs.last().toObject().value("attr_id").toInt(), 12);
+    EXPECT_EQ(grid->item(1, 0)->text(), "04600000000024");
+    EXPECT_EQ(w.dialogs.lastText(), "Статус фида: Прошел модерацию");
+
+    // Clicking a row brings it back into the form.
+    w.form->sgNKClick(0);
+    EXPECT_EQ(child<QPlainTextEdit>(w.form.get(), "mmNK")->toPlainText(), "Первая");
+    EXPECT_EQ(child<QLineEdit>(w.form.get(), "edVolume")->text(), "5");
+}
+
+TEST(CatalogueWindow, ListedCardsWaitingForSignatureAreSigned)
+{
+    NcWindow w;
+    QJsonArray goods;
+    for (int i = 0; i < 3; ++i)
+        goods.append(QJsonObject{{"gtin", QStringLiteral("0460000000001%1").arg(i)},
+                                 {"good_id", 10 + i},
+                                 {"tnved", "2404120000"},
+                                 {"good_name", "Карточка"},
+                                 {"good_status", i ? "moderation" : "published"},
+                                 {"good_detailed_status", QJsonArray{i ? "notsigned" : "published"}}});
+    w.transport.queue(200, json({{"result", QJsonObject{{"total", 3}, {"goods", goods}}}}));
+    click(w.form.get(), "btnListCards");
+    EXPECT_EQ(w.form->tableKind(), "AL");
+    QTableWidget* grid = child<QTableWidget>(w.form.get(), "sgNK");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->horizontalHeaderItem(6)->text(), "ID Товара");
+    QComboBox* filter = child<QComboBox>(w.form.get(), "cbFilter");
+    EXPECT_EQ(filter->count(), 4); // any, published, on moderation, waiting for signature
+    filter->setCurrentIndex(filter->findText("Ожидает подписания"));
+    w.form->cbFilterChange(filter->currentIndex());
+    EXPECT_TRUE(grid->isRowHidden(0));
+    EXPECT_FALSE(grid->isRowHidden(1));
+
+    w.transport.queue(
+        200,
+        json({{"result", QJsonObject{{"xmls", QJsonArray{QJsonObject{{"goodId", 11}, {"xml", "<a/>"}},
+                                                         QJsonObject{{"goodId", 12}, {"xml", "<b/>"}}}}}}}));
+    w.transport.queue(
+        200, json({{"result", QJsonObject{{"signed", QJsonArray{11, 12}}, {"errors", QJsonArray{}}}}}));
+    click(w.form.get(), "btnSignAll");
+    EXPECT_EQ(w.signedBytes, (QList<QByteArray>{"<a/>", "<b/>"}));
+    EXPECT_EQ(QJsonDocument::fromJson(w.transport.calls[1].body).object().value("gtins").toArray().size(), 2);
+    EXPECT_EQ(w.dialogs.lastText(), "Все карточки успешно подписаны");
+    EXPECT_TRUE(child<QPlainTextEdit>(w.form.get(), "mmErr")->toPlainText().contains("11, 12"));
+}
+
+TEST(CatalogueWindow, SimilarProductLoadsAPublishedCardAsATechnicalOne)
+{
+    NcWindow w;
+    EXPECT_FALSE(w.form->createSimilar("123456789012345678"));
+    EXPECT_TRUE(w.transport.calls.isEmpty());
+    w.transport.queue(
+        200, json({{"result", QJsonArray{QJsonObject{
+                                  {"identified_by", QJsonArray{QJsonObject{{"value", "04600000000017"}}}},
+                                  {"good_id", 9},
+                                  {"good_name", "Образец"},
+                                  {"good_attrs", QJsonArray{QJsonObject{{"attr_id", 13933},
+                                                                        {"attr_value", "2404110001"}}}}}}}}));
+    ASSERT_TRUE(w.form->createSimilar("0104600000000017215abcdef93abcd"));
+    EXPECT_EQ(w.transport.calls[0].url, "https://nk.test/v3/product?gtin=04600000000017");
+    const Card c = w.form->card();
+    EXPECT_EQ(c.sign, CardSign::Technical);
+    EXPECT_EQ(c.gtin, "");
+    EXPECT_EQ(c.goodId, "");
+    EXPECT_EQ(c.name, "Образец");
+    EXPECT_EQ(c.tnvedCode(), "2404110001");
+    EXPECT_FALSE(child<QComboBox>(w.form.get(), "acGtinBox")->isEnabled());
+}
+
+TEST(GtinWindow, SaveRefusesBadInputAndWritesTheFileAndTable)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TGtin_Frm form(
+        dialogs, dir.path(), [] { return QStringLiteral("7700000000"); },
+        [](const QString&) { return QStringLiteral("ПАО СБЕРБАНК"); });
+    form.show();
+    QLineEdit* gtin = child<QLineEdit>(&form, "edGtin");
+    QTest::keyClicks(gtin, "4600000000017");
+    click(&form, "btnSave");
+    EXPECT_EQ(dialogs.lastText(), "Ошибка! Длина GTIN должна быть равна 14 символам");
+    gtin->setText("0460000000001X");
+    click(&form, "btnSave");
+    EXPECT_EQ(dialogs.lastText(), "Ошибка! GTIN должен состоять только из цифр");
+    EXPECT_EQ(gtin->text(), "");
+    QTest::keyClicks(gtin, "04600000000017");
+    child<QPlainTextEdit>(&form, "mmName")->setPlainText("Простыня");
+    click(&form, "btnSave");
+    EXPECT_EQ(dialogs.lastText(), "Ошибка! Вы указали некорректный ИНН производителя/импортера");
+    QLineEdit* inn = child<QLineEdit>(&form, "edInn");
+    QTest::keyClicks(inn, "77070838a93"); // the letter is not taken
+    EXPECT_EQ(inn->text(), "7707083893");
+    EXPECT_EQ(child<QLineEdit>(&form, "edInnName")->text(), "ПАО СБЕРБАНК");
+    QLineEdit* price = child<QLineEdit>(&form, "edPrice");
+    QTest::keyClicks(price, "12.5");
+    EXPECT_EQ(price->text(), "12,5");
+    form.edPriceExit();
+    EXPECT_EQ(price->text(), "12,50");
+    child<QComboBox>(&form, "cbGroup")->setCurrentIndex(4);
+    form.cbGroupChange(4);
+    EXPECT_EQ(child<QComboBox>(&form, "cbKind")->count(), 33);
+    EXPECT_FALSE(QFile::exists(GtinDescriptions(dir.path(), "7700000000").path())); // nothing written so far
+
+    click(&form, "btnSave");
+    const GtinDescriptions store(dir.path(), "7700000000");
+    const auto d = store.find("04600000000017");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->price, "12,50");
+    EXPECT_EQ(d->producerName, "ПАО СБЕРБАНК");
+    EXPECT_FALSE(IniFile(store.path()).hasKey("04600000000017", "brand")); // the prompt is no value
+    QTableWidget* grid = child<QTableWidget>(&form, "sgGtin");
+    EXPECT_EQ(grid->item(0, 1)->text(), "GTIN");
+    EXPECT_EQ(grid->item(1, 1)->text(), "04600000000017");
+    EXPECT_TRUE(QFile::exists(form.tableFile()));
+
+    // A second window reads the table back; deleting the only GTIN leaves an empty row.
+    TGtin_Frm again(dialogs, dir.path(), [] { return QStringLiteral("7700000000"); }, {});
+    again.show();
+    QTableWidget* grid2 = child<QTableWidget>(&again, "sgGtin");
+    ASSERT_EQ(grid2->rowCount(), 2);
+    EXPECT_EQ(child<QLineEdit>(&again, "edGtin")->text(), "04600000000017");
+    dialogs.queueAnswer(Answer::Ok);
+    click(&again, "btnDelete");
+    EXPECT_EQ(dialogs.messages[dialogs.messages.size() - 1].text,
+              "Вы уверены, что хотите удалить GTIN 04600000000017?");
+    EXPECT_FALSE(store.find("04600000000017"));
+    EXPECT_EQ(grid2->rowCount(), 2);
+    EXPECT_EQ(grid2->item(1, 1)->text(), "");
+}
