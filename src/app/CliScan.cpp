@@ -249,13 +249,13 @@ int runScan(CliContext& ctx)
             },
             end);
     } else {
-        const QString spec = ctx.opts.value("listen");
-        QString address = spec;
+        const QString listenAt = ctx.opts.value("listen");
+        QString address = listenAt;
         QString port = settings.phonePort();
-        const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
-        if (colon > 0 && spec.count(QLatin1Char(':')) == 1) {
-            address = spec.left(colon);
-            port = spec.mid(colon + 1);
+        const qsizetype colon = listenAt.lastIndexOf(QLatin1Char(':'));
+        if (colon > 0 && listenAt.count(QLatin1Char(':')) == 1) {
+            address = listenAt.left(colon);
+            port = listenAt.mid(colon + 1);
         }
         bool portOk = false;
         const uint portNumber = port.toUInt(&portOk);

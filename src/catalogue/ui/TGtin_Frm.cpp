@@ -543,10 +543,10 @@ void TGtin_Frm::btnDeleteClick()
 
 void TGtin_Frm::btnPictureClick()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Поиск рисунков для изделий");
-    spec.filter = QStringLiteral("Графические файлы (*.bmp;*.gif;*.jpg;*.png)|*.bmp;*.gif;*.jpg;*.png");
-    const OpenResult r = m_dialogs.openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Поиск рисунков для изделий");
+    fileDialog.filter = QStringLiteral("Графические файлы (*.bmp;*.gif;*.jpg;*.png)|*.bmp;*.gif;*.jpg;*.png");
+    const OpenResult r = m_dialogs.openFiles(fileDialog);
     if (r.files.isEmpty())
         return;
     edPicture->setText(r.files.first());

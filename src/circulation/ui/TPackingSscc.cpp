@@ -266,12 +266,12 @@ void TPackingTab::sbPrintAllSSCCClick()
 void TPackingTab::sbSaveSsccExcelClick()
 {
     Dialogs& dialogs = m_host.dialogs();
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName = aggregationTableName(m_host.participantInn().trimmed());
-    spec.directory = ssccFolder(m_host.paths().programDir());
-    const QString path = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    fileDialog.proposedName = aggregationTableName(m_host.participantInn().trimmed());
+    fileDialog.directory = ssccFolder(m_host.paths().programDir());
+    const QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (saveAggregationXlsx(m_host.table(), path).ok) {
@@ -283,11 +283,11 @@ void TPackingTab::sbSaveSsccExcelClick()
 
 void TPackingTab::sbOpenUpakClick()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл с кодами маркировки упаковок");
-    spec.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
-    spec.multiSelect = true;
-    const OpenResult files = m_host.dialogs().openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл с кодами маркировки упаковок");
+    fileDialog.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
+    fileDialog.multiSelect = true;
+    const OpenResult files = m_host.dialogs().openFiles(fileDialog);
     if (files.files.isEmpty())
         return;
     const PackCodes read = readPackCodeFiles(files.files, m_host.participantInn().trimmed());
@@ -330,10 +330,10 @@ void TPackingTab::sbStartPrintClick()
 
 void TPackingTab::sbManyAgrClick()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл c данными для агрегации");
-    spec.filter = QStringLiteral("Файлы с данными для агрегации (*.xlsx)|*.xlsx");
-    const OpenResult files = m_host.dialogs().openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл c данными для агрегации");
+    fileDialog.filter = QStringLiteral("Файлы с данными для агрегации (*.xlsx)|*.xlsx");
+    const OpenResult files = m_host.dialogs().openFiles(fileDialog);
     if (files.files.isEmpty())
         return;
     m_workbook = files.files.first();
@@ -362,10 +362,10 @@ void TPackingTab::CBAgrSelectChange()
 
 void TPackingTab::sbTsdAgrClick()
 {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл выгрузки из ТСД");
-    spec.filter = QStringLiteral("Файлы выгрузки из ТСД (*.txt)|*.txt");
-    const OpenResult files = m_host.dialogs().openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл выгрузки из ТСД");
+    fileDialog.filter = QStringLiteral("Файлы выгрузки из ТСД (*.txt)|*.txt");
+    const OpenResult files = m_host.dialogs().openFiles(fileDialog);
     if (files.files.isEmpty())
         return;
     QFile f(files.files.first());

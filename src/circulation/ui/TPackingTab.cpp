@@ -272,12 +272,12 @@ void TPackingTab::cbtnAgregatXMLClick()
         cbATK->setFocus();
         return;
     }
-    FileDialogSpec spec;
-    spec.title = file.title;
-    spec.filter = file.filter;
-    spec.defaultExt = QStringLiteral("xml");
-    spec.proposedName = file.proposedName;
-    QString path = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = file.title;
+    fileDialog.filter = file.filter;
+    fileDialog.defaultExt = QStringLiteral("xml");
+    fileDialog.proposedName = file.proposedName;
+    QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
