@@ -14,7 +14,8 @@ QVector<QStringList> makeRows(int n)
 {
     QRandomGenerator rng(12345);
     const QString gs(QChar(0x1D));
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!\"%&'()*+,-./:;<=>?_";
+    const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!\"%&'()*+,-./:;<=>?_";
     QVector<QStringList> rows;
     rows.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -22,7 +23,8 @@ QVector<QStringList> makeRows(int n)
         for (int k = 0; k < 7; ++k)
             serial += QLatin1Char(alphabet[rng.bounded(80)]);
         const QString id = QStringLiteral("0104601234567893") + QStringLiteral("21") + serial;
-        rows.append({QString(), id, gs + QStringLiteral("8005123456") + gs + QStringLiteral("93") + serial.left(4)});
+        rows.append(
+            {QString(), id, gs + QStringLiteral("8005123456") + gs + QStringLiteral("93") + serial.left(4)});
         if (i % 50 == 0 && i > 0)
             rows.append(rows[rng.bounded(i)]); // about 2 % duplicates
     }

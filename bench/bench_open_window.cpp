@@ -55,7 +55,7 @@ int main(int argc, char** argv)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("rows %d\nopen_ms %lld\npeak_kb %ld\nfile_kb %lld\n", w.table().rowCount(), ms, usage.ru_maxrss,
-                QFileInfo(file).size() / 1024);
+    std::printf("rows %d\nopen_ms %lld\npeak_kb %ld\nfile_kb %lld\n", w.table().rowCount(), ms,
+                usage.ru_maxrss, QFileInfo(file).size() / 1024);
     return painted.isNull() || w.table().rowCount() < 2 ? 1 : 0;
 }

@@ -82,7 +82,8 @@ void issueChallenge(Stand& stand, httplib::Response& res)
     RAND_bytes(raw, sizeof raw);
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Letters and digits only, as GIS MT sends them.
-    const QString data = QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), sizeof raw).toHex().toUpper());
+    const QString data =
+        QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), sizeof raw).toHex().toUpper());
     {
         std::lock_guard<std::mutex> g(stand.lock());
         state().challenges[uuid.toStdString()] = data.toStdString();
@@ -139,7 +140,8 @@ std::string checkSignIn(Stand& stand, const httplib::Request& req, httplib::Resp
         for (const QJsonValue& o : p.organisations)
             allowed |= o.toObject().value(QStringLiteral("inn")).toString().toStdString() == inn;
         if (!allowInn || !allowed) {
-            refuse(res, QStringLiteral("Нет действующей доверенности от организации с ИНН ") + QString::fromStdString(inn));
+            refuse(res, QStringLiteral("Нет действующей доверенности от организации с ИНН ") +
+                            QString::fromStdString(inn));
             return {};
         }
         return inn;
@@ -155,7 +157,8 @@ void registerAuth(Stand& stand)
     auto& srv = stand.server();
 
     srv.Post("/control/participant", [&stand](const httplib::Request& req, httplib::Response& res) {
-        const Participant p = participantFrom(QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object());
+        const Participant p =
+            participantFrom(QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object());
         if (p.inn.empty()) {
             refuse(res, QStringLiteral("inn is required"));
             return;
@@ -167,8 +170,10 @@ void registerAuth(Stand& stand)
     // A token without the signing round, for tests of the services behind the sign-in.
     srv.Post("/control/token", [&stand](const httplib::Request& req, httplib::Response& res) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
-        const std::string kind = o.value(QStringLiteral("kind")).toString(QStringLiteral("gismt")).toStdString();
-        const std::string token = stand.issueToken(o.value(QStringLiteral("inn")).toString().toStdString(), kind);
+        const std::string kind =
+            o.value(QStringLiteral("kind")).toString(QStringLiteral("gismt")).toStdString();
+        const std::string token =
+            stand.issueToken(o.value(QStringLiteral("inn")).toString().toStdString(), kind);
         replyJson(res, QJsonObject{{QStringLiteral("token"), QString::fromStdString(token)}});
     });
 
@@ -177,11 +182,13 @@ void registerAuth(Stand& stand)
     srv.Get("/gismt/api/v3/auth/cert/key",
             [&stand](const httplib::Request&, httplib::Response& res) { issueChallenge(stand, res); });
 
-    srv.Post("/gismt/api/v3/true-api/auth/simpleSignIn", [&stand](const httplib::Request& req, httplib::Response& res) {
-        const std::string inn = checkSignIn(stand, req, res, true);
-        if (!inn.empty())
-            replyJson(res, QJsonObject{{QStringLiteral("token"), QString::fromStdString(stand.issueToken(inn, "gismt"))}});
-    });
+    srv.Post("/gismt/api/v3/true-api/auth/simpleSignIn",
+             [&stand](const httplib::Request& req, httplib::Response& res) {
+                 const std::string inn = checkSignIn(stand, req, res, true);
+                 if (!inn.empty())
+                     replyJson(res, QJsonObject{{QStringLiteral("token"),
+                                                 QString::fromStdString(stand.issueToken(inn, "gismt"))}});
+             });
 
     // The order station's client token for a connection the participant created.
     srv.Post(R"(/gismt/api/v3/true-api/auth/simpleSignIn/([^/]+))",

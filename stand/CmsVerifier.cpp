@@ -144,7 +144,8 @@ CmsResult CmsVerifier::verify(const std::string& der, const std::string* detache
         r.error = "signature check failed: " + opensslErrors();
         // Tell a wrong signature from a chain that ends at an untrusted CA.
         BIO* again = detached ? BIO_new_mem_buf(detached->data(), int(detached->size())) : nullptr;
-        r.badSignature = CMS_verify(cms, nullptr, nullptr, again, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1;
+        r.badSignature =
+            CMS_verify(cms, nullptr, nullptr, again, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1;
         BIO_free(again);
         ERR_clear_error();
     }

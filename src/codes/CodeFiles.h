@@ -24,8 +24,7 @@ struct SplitResult
 };
 // Splits a code file into parts of `size` non-empty lines named NAME_Nxx.csv beside it.
 // progress(partsDone, partsTotal) is called after each part.
-SplitResult splitCodeFile(const QString& path, int size,
-                          const std::function<void(int, int)>& progress = {});
+SplitResult splitCodeFile(const QString& path, int size, const std::function<void(int, int)>& progress = {});
 QString splitPartName(const QString& path, int part, int partCount);
 
 } // namespace codes

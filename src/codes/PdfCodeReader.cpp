@@ -390,7 +390,8 @@ PageRead readGrayPage(const QImage& gray, double dpi)
 
 } // namespace
 
-ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress, const ReadLimits& limits)
+ReadResult readPdf(const QString& path, const std::function<void(int, int)>& progress,
+                   const ReadLimits& limits)
 {
     quietPoppler();
     return readDocument([&path] { return Poppler::Document::load(path); }, progress, limits);

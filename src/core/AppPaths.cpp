@@ -46,7 +46,8 @@ bool AppPaths::prepare() const
     if (!QFileInfo::exists(m_dir)) {
         if (!QDir().mkpath(m_dir))
             return false;
-        QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_dir,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return QDir().mkpath(templatesDir());
 }

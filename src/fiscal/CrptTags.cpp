@@ -331,8 +331,8 @@ TagInfo tagInfo(int tag)
     const QVector<TagInfo>& t = table();
     if (tag >= 0 && tag < t.size() && t[tag].known)
         return t[tag];
-    return TagInfo{ValueType::Text, QStringLiteral("Неизвестный ТЕГ (") + QString::number(tag) + QLatin1Char(')'),
-                   false};
+    return TagInfo{ValueType::Text,
+                   QStringLiteral("Неизвестный ТЕГ (") + QString::number(tag) + QLatin1Char(')'), false};
 }
 
 int knownTagCount()
@@ -346,17 +346,28 @@ QString documentTypeName(int type)
     if (type >= 101 && type <= 141)
         type -= 100;
     switch (type) {
-    case 1: return QStringLiteral(" Отчёт о регистрации");
-    case 2: return QStringLiteral(" Отчёт об открытии смены");
-    case 3: return QStringLiteral(" Кассовый чек");
-    case 4: return QStringLiteral(" Бланк строгой отчетности");
-    case 5: return QStringLiteral(" Отчёт о закрытии смены");
-    case 6: return QStringLiteral(" Отчёт о закрытии ФН");
-    case 7: return QStringLiteral(" Подтверждение оператора");
-    case 11: return QStringLiteral(" Изменение параметров регистрации");
-    case 21: return QStringLiteral(" Отчет о текущем состоянии расчетов");
-    case 31: return QStringLiteral(" Кассовый чек коррекции");
-    case 41: return QStringLiteral(" Бланк строгой отчетности коррекции");
+    case 1:
+        return QStringLiteral(" Отчёт о регистрации");
+    case 2:
+        return QStringLiteral(" Отчёт об открытии смены");
+    case 3:
+        return QStringLiteral(" Кассовый чек");
+    case 4:
+        return QStringLiteral(" Бланк строгой отчетности");
+    case 5:
+        return QStringLiteral(" Отчёт о закрытии смены");
+    case 6:
+        return QStringLiteral(" Отчёт о закрытии ФН");
+    case 7:
+        return QStringLiteral(" Подтверждение оператора");
+    case 11:
+        return QStringLiteral(" Изменение параметров регистрации");
+    case 21:
+        return QStringLiteral(" Отчет о текущем состоянии расчетов");
+    case 31:
+        return QStringLiteral(" Кассовый чек коррекции");
+    case 41:
+        return QStringLiteral(" Бланк строгой отчетности коррекции");
     }
     return QStringLiteral(" Неизвестный документ (") + QString::number(code) + QLatin1Char(')');
 }

@@ -2,9 +2,9 @@
 
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "gismt/Suggestions.h"
 #include "net/Hosts.h"
 #include "net/SecretStore.h"
-#include "gismt/Suggestions.h"
 #include "net/XmlTree.h"
 
 #include <algorithm>

@@ -468,8 +468,9 @@ bool GisSession::ensureToken(QString* error)
         *error = m_lastError.isEmpty() ? kNoServer : m_lastError;
         break;
     case SignIn::SigningFailed:
-        *error = m_lastError.isEmpty() ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")
-                                       : m_lastError;
+        *error = m_lastError.isEmpty()
+                     ? QStringLiteral("Не удалось создать прикрепленную подпись. Проверьте ЭЦП")
+                     : m_lastError;
         break;
     default:
         *error = m_lastError.isEmpty() ? QStringLiteral("ГИС МТ отказала во входе") : m_lastError;

@@ -53,7 +53,7 @@ struct ApiResult
     {
     }
 
-    int status = 0; // 0: no answer (no connection, TLS failure, time-out, broken answer)
+    int status = 0;  // 0: no answer (no connection, TLS failure, time-out, broken answer)
     QString body;    // decoded from UTF-8; empty when status is 0
     QString headers; // response header lines, each followed by CR LF
     QByteArray raw;  // the body as it came (archives and other binary answers)

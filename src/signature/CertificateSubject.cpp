@@ -159,7 +159,8 @@ QString ownerText(const QString& subject)
 
 QString personText(const QString& subject)
 {
-    return subjectValue(subject, QStringLiteral("SN")) + QLatin1Char(' ') + subjectValue(subject, QStringLiteral("G"));
+    return subjectValue(subject, QStringLiteral("SN")) + QLatin1Char(' ') +
+           subjectValue(subject, QStringLiteral("G"));
 }
 
 QString innText(const QString& subject)

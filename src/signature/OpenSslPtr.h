@@ -14,8 +14,7 @@
 
 namespace ossl {
 
-template <typename T, void (*F)(T*)>
-struct Deleter
+template <typename T, void (*F)(T*)> struct Deleter
 {
     void operator()(T* p) const { F(p); }
 };

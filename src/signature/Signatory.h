@@ -7,7 +7,7 @@ struct Signatory
     QString surname;
     QString name;
     QString patronymic;
-    QString post;   // position, or the sole proprietor's OGRN IP
+    QString post; // position, or the sole proprietor's OGRN IP
 };
 
 // Splits the contact person text: the first word is the surname, the next the given name,

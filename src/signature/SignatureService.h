@@ -44,7 +44,8 @@ public:
 
 private:
     QString rememberedThumbprint() const;
-    QString signWith(const QString& thumbprint, const QByteArray& data, bool detached, const QString& notFound);
+    QString signWith(const QString& thumbprint, const QByteArray& data, bool detached,
+                     const QString& notFound);
 
     CertificateStore& m_store;
     Dialogs& m_dialogs;

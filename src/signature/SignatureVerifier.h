@@ -9,9 +9,9 @@
 struct VerifiedSignature
 {
     bool ok = false;
-    QString error;          // why not, in English for logs
-    QByteArray content;     // the signed bytes (from the signature when attached)
-    QString signerSubject;  // as the Windows store renders it
+    QString error;         // why not, in English for logs
+    QByteArray content;    // the signed bytes (from the signature when attached)
+    QString signerSubject; // as the Windows store renders it
     QString signerThumbprint;
 };
 

@@ -76,7 +76,8 @@ bool Signer::loadGostEngine(QString* reason)
         // ENGINE_by_id finds the shared module in OpenSSL's engines folder (or OPENSSL_ENGINES).
         ENGINE* e = ENGINE_by_id("gost");
         if (!e) {
-            why = QStringLiteral("Не найден модуль ГОСТ-криптографии OpenSSL (gost engine): ") + opensslErrors();
+            why = QStringLiteral("Не найден модуль ГОСТ-криптографии OpenSSL (gost engine): ") +
+                  opensslErrors();
             return;
         }
         if (!ENGINE_init(e)) {
@@ -87,7 +88,8 @@ bool Signer::loadGostEngine(QString* reason)
         // Key formats, signatures, digests and ciphers (the ciphers for GOST-protected PKCS#12).
         if (!ENGINE_set_default(e, ENGINE_METHOD_PKEY_METHS | ENGINE_METHOD_PKEY_ASN1_METHS |
                                        ENGINE_METHOD_DIGESTS | ENGINE_METHOD_CIPHERS)) {
-            why = QStringLiteral("Не удалось подключить модуль ГОСТ-криптографии OpenSSL: ") + opensslErrors();
+            why =
+                QStringLiteral("Не удалось подключить модуль ГОСТ-криптографии OpenSSL: ") + opensslErrors();
             ENGINE_finish(e);
             ENGINE_free(e);
             return;
@@ -136,7 +138,8 @@ QByteArray Signer::signDer(const SigningKey& key, const QByteArray& data, bool d
     }
     // CMS_BINARY: the bytes are signed exactly as given, no MIME line-end conversion.
     // CMS_CADES with a non-SHA-1 digest adds signing-certificate-v2 over the same digest.
-    const unsigned flags = CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP | CMS_CADES | (detached ? CMS_DETACHED : 0u);
+    const unsigned flags =
+        CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP | CMS_CADES | (detached ? CMS_DETACHED : 0u);
     CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
     if (!cms) {
         fail(error, QStringLiteral("Не удалось создать подпись"));

@@ -48,7 +48,8 @@ public:
     static QByteArray signDer(const SigningKey& key, const QByteArray& data, bool detached,
                               QString* error = nullptr);
     // The same as Base64 on one line (no CR or LF).
-    static QString sign(const SigningKey& key, const QByteArray& data, bool detached, QString* error = nullptr);
+    static QString sign(const SigningKey& key, const QByteArray& data, bool detached,
+                        QString* error = nullptr);
 
     // Text of the last OpenSSL errors (emptying OpenSSL's error queue), for details in messages.
     static QString opensslErrors();

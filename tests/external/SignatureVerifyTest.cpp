@@ -35,7 +35,8 @@ protected:
         conf = testutil::writeGostOpensslConf(dir.filePath("openssl.cnf"));
         certs = dir.filePath("certs");
         const QString script = testutil::fixture("../../scripts/make-gost-cert.sh");
-        const Tool made = runWithOpensslConf("sh", {script, "-b", QString::number(GetParam()), certs, "Пароль 1"}, conf);
+        const Tool made =
+            runWithOpensslConf("sh", {script, "-b", QString::number(GetParam()), certs, "Пароль 1"}, conf);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         // The pair and the container hold one certificate; keep them apart to open each form.
         pfxOnly = dir.filePath("pfx");
@@ -47,8 +48,10 @@ protected:
     // Verifies a signature file (DER) with the cms tool; returns the content it yields.
     Tool verify(const QString& sig, const QString& content = {})
     {
-        QStringList args = {"cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-CAfile",
-                            QDir(certs).filePath("ca.crt"), "-purpose", "any"};
+        QStringList args = {"cms",      "-verify", "-binary",
+                            "-inform",  "DER",     "-in",
+                            sig,        "-CAfile", QDir(certs).filePath("ca.crt"),
+                            "-purpose", "any"};
         if (!content.isEmpty())
             args << "-content" << content;
         return runWithOpensslConf("openssl", args, conf);
@@ -64,7 +67,8 @@ protected:
 
 TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
 {
-    const QByteArray data = QStringLiteral("{\"документ\":\"Ввод в оборот\",\"inn\":\"7707083893\"}\r\n").toUtf8();
+    const QByteArray data =
+        QStringLiteral("{\"документ\":\"Ввод в оборот\",\"inn\":\"7707083893\"}\r\n").toUtf8();
     writeAll(dir.filePath("data.json"), data);
 
     for (const QString& folder : {certs, pfxOnly}) {
@@ -113,7 +117,8 @@ TEST_P(GostSignatures, VerifyWithOpensslAndCarryTheSignedAttributes)
         writeAll(dir.filePath("other.json"), data + " ");
         EXPECT_NE(verify(det, dir.filePath("other.json")).exitCode, 0);
 
-        const Tool printed = runWithOpensslConf("openssl", {"cms", "-cmsout", "-print", "-inform", "DER", "-in", det}, conf);
+        const Tool printed =
+            runWithOpensslConf("openssl", {"cms", "-cmsout", "-print", "-inform", "DER", "-in", det}, conf);
         ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
         const QString dump = QString::fromUtf8(printed.out);
         for (const char* attr : {"contentType", "messageDigest", "signingTime", "signingCertificateV2"})
@@ -172,13 +177,15 @@ TEST_P(GostVerbs, CertsListsAndSignSigns)
     const auto missing = testutil::run({"sign", "--data-dir", program, "--thumbprint", "00AA", dataFile});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("Не найден сертификат, сохраненный в настройках")));
-    const auto wrong = testutil::run({"sign", "--data-dir", program, "--thumbprint", fields[1], dataFile}, {}, 60000,
-                                     "a\nb\nc\n");
+    EXPECT_TRUE(QString::fromUtf8(missing.err)
+                    .contains(QStringLiteral("Не найден сертификат, сохраненный в настройках")));
+    const auto wrong = testutil::run({"sign", "--data-dir", program, "--thumbprint", fields[1], dataFile}, {},
+                                     60000, "a\nb\nc\n");
     // A container that does not open for a wrong password says so, not that the certificate is missing.
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(wrong.err).contains(QStringLiteral("Неверный пароль контейнера «participant.pfx»")))
+    EXPECT_TRUE(
+        QString::fromUtf8(wrong.err).contains(QStringLiteral("Неверный пароль контейнера «participant.pfx»")))
         << wrong.err.toStdString();
     EXPECT_FALSE(QString::fromUtf8(wrong.err).contains(QStringLiteral("Не найден сертификат")));
 }

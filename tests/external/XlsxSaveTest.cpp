@@ -57,6 +57,9 @@ TEST(XlsxSave, OpenpyxlReadsTheSameCells)
     EXPECT_EQ(o["hiddenC"].toDouble(), 0.0);
 
     // The Company property sits in docProps/app.xml.
-    const auto unzip = testutil::run({"-c", "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read('docProps/app.xml').decode())", path}, testutil::python());
+    const auto unzip = testutil::run(
+        {"-c", "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read('docProps/app.xml').decode())",
+         path},
+        testutil::python());
     EXPECT_TRUE(unzip.out.contains("<Company>Tarvenkol</Company>")) << unzip.out.toStdString();
 }

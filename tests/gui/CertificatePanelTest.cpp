@@ -22,7 +22,8 @@ namespace {
 
 QString thumbprint(const testcert::Cert& c)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(testcert::certDer(c), QCryptographicHash::Sha1).toHex().toUpper());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(testcert::certDer(c), QCryptographicHash::Sha1).toHex().toUpper());
 }
 
 class CertificatePanelTest : public ::testing::Test
@@ -33,15 +34,17 @@ protected:
         folder = dir.filePath("certs");
         QDir().mkpath(folder);
         ini = dir.filePath("Tarvenkol.ini");
-        first = testcert::make({{"CN", QStringLiteral("Первый")}, {"SN", QStringLiteral("Иванов")},
-                                {"GN", QStringLiteral("Иван")}, {"1.2.643.100.4", "7707083893"}},
+        first = testcert::make({{"CN", QStringLiteral("Первый")},
+                                {"SN", QStringLiteral("Иванов")},
+                                {"GN", QStringLiteral("Иван")},
+                                {"1.2.643.100.4", "7707083893"}},
                                -1, 100);
-        second = testcert::make({{"CN", QStringLiteral("Второй")}, {"1.2.643.3.131.1.1", "500100732259"}}, -1, 200);
+        second = testcert::make({{"CN", QStringLiteral("Второй")}, {"1.2.643.3.131.1.1", "500100732259"}}, -1,
+                                200);
         writeAll(QDir(folder).filePath("a.pem"), testcert::keyPem(first) + testcert::certPem(first));
         writeAll(QDir(folder).filePath("b.pem"), testcert::keyPem(second) + testcert::certPem(second));
     }
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = panel->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;

@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ protected:
     ManualClock clock;
     CodeTable codes;
     net::Network net{AppPaths(dir.path()), clock,
-                       std::make_unique<net::FileSecretStore>(dir.filePath("s/secrets.json"))};
+                     std::make_unique<net::FileSecretStore>(dir.filePath("s/secrets.json"))};
     CertificateStore store{dir.filePath("certs"), dialogs};
     gismt::GisSession session{net, store, dialogs, clock};
     TSUZ_Form form{session, codes};
@@ -91,10 +91,10 @@ TEST_F(GisWindowTest, RowsTakeTheirColoursFromTheStatusWord)
         QColor background;
     };
     const QList<Case> cases{
-        {"Отклонен", QColor(0xFF, 0xAA, 0xAA)},       {"Ошибка доставки", QColor(0xFF, 0xAA, 0xAA)},
-        {"Готов", QColor(0xCC, 0xFF, 0xCC)},          {"Активен", QColor(0xCC, 0xFF, 0xCC)},
-        {"Создан", QColor(0xFF, 0xFF, 0xAA)},         {"Получен", QColor(0xEE, 0xFF, 0xFF)},
-        {"Ожидание", QColor(0xFF, 0xDD, 0xDD)},       {"Подписан. Отправлен в ГИС МТ", QColor(0xEE, 0xFF, 0xFF)},
+        {"Отклонен", QColor(0xFF, 0xAA, 0xAA)}, {"Ошибка доставки", QColor(0xFF, 0xAA, 0xAA)},
+        {"Готов", QColor(0xCC, 0xFF, 0xCC)},    {"Активен", QColor(0xCC, 0xFF, 0xCC)},
+        {"Создан", QColor(0xFF, 0xFF, 0xAA)},   {"Получен", QColor(0xEE, 0xFF, 0xFF)},
+        {"Ожидание", QColor(0xFF, 0xDD, 0xDD)}, {"Подписан. Отправлен в ГИС МТ", QColor(0xEE, 0xFF, 0xFF)},
         {"что-то другое", QColor(Qt::white)},
     };
     for (const Case& c : cases) {
@@ -157,7 +157,8 @@ TEST_F(GisWindowTest, ExchangePanelShowsTheLastAnswerWithSecretsMasked)
     const QString body = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
     EXPECT_FALSE(body.contains("sekret-123")) << body.toStdString();
     EXPECT_TRUE(body.contains("\"x\":1"));
-    EXPECT_EQ(form.findChild<QPlainTextEdit*>("Memo2")->toPlainText().trimmed(), "Content-Type: application/json");
+    EXPECT_EQ(form.findChild<QPlainTextEdit*>("Memo2")->toPlainText().trimmed(),
+              "Content-Type: application/json");
     cb1->setChecked(false);
     EXPECT_TRUE(panel->isHidden());
 }

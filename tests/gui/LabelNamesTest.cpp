@@ -2,12 +2,12 @@
 #include "support/MainWindowFixture.h"
 #include "support/Stand.h"
 
-#include "signature/CertificateStore.h"
 #include "gismt/GisSession.h"
-#include "net/Network.h"
-#include "net/SecretStore.h"
 #include "labels/ui/LabelPrintController.h"
 #include "labels/ui/TLabelPreview.h"
+#include "net/Network.h"
+#include "net/SecretStore.h"
+#include "signature/CertificateStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -40,8 +40,7 @@ protected:
         IniFile(ini).writeString("7707083893", "Post", QStringLiteral("Директор"));
         form = std::make_unique<TSignForm>(dialogs, ini);
     }
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = form->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;

@@ -1,7 +1,7 @@
 // "Проверить обновления" and the window TNewVers with a scripted version answer.
 #include "core/IniFile.h"
-#include "doubles/ScriptedTransport.h"
 #include "doubles/ScriptedDialogs.h"
+#include "doubles/ScriptedTransport.h"
 #include "update/Update.h"
 #include "update/ui/TNewVers.h"
 

@@ -266,21 +266,24 @@ TEST(CodeCheckStand, PublishedCardsPageByPageAndTheirDescriptions)
                         "04600000000055": {"limited": 30}})");
     const GisLink l = s.link();
     auto page = [&](int limit, int pageNo) {
-        const ApiResult r = l.get(l.hosts.gismt + QStringLiteral("/api/v4/true-api/product/gtin?limit=%1&page=%2&pg=tobacco")
-                                                      .arg(limit)
-                                                      .arg(pageNo));
+        const ApiResult r =
+            l.get(l.hosts.gismt + QStringLiteral("/api/v4/true-api/product/gtin?limit=%1&page=%2&pg=tobacco")
+                                      .arg(limit)
+                                      .arg(pageNo));
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         return QJsonDocument::fromJson(r.body.toUtf8()).object();
     };
     EXPECT_EQ(page(1, 0).value("total").toInt(), 2);
     EXPECT_EQ(page(1, 0).value("results").toArray().size(), 1);
-    EXPECT_EQ(page(1, 1).value("results").toArray().at(0).toObject().value("gtin").toString(), "04600000000024");
+    EXPECT_EQ(page(1, 1).value("results").toArray().at(0).toObject().value("gtin").toString(),
+              "04600000000024");
     EXPECT_TRUE(page(10, 1).value("results").toArray().isEmpty());
 
-    const ApiResult info =
-        l.post(l.hosts.gismt + "/api/v4/true-api/product/info", R"({"gtins":["04600000000024","04600000000031"]})");
+    const ApiResult info = l.post(l.hosts.gismt + "/api/v4/true-api/product/info",
+                                  R"({"gtins":["04600000000024","04600000000031"]})");
     ASSERT_EQ(info.status, 200);
-    const QJsonArray results = QJsonDocument::fromJson(info.body.toUtf8()).object().value("results").toArray();
+    const QJsonArray results =
+        QJsonDocument::fromJson(info.body.toUtf8()).object().value("results").toArray();
     ASSERT_EQ(results.size(), 1); // another owner's card is not described
     EXPECT_EQ(results[0].toObject().value("name").toString(), QStringLiteral("Сигареты Б"));
     EXPECT_EQ(results[0].toObject().value("gtin").toString(), "04600000000024");
@@ -289,5 +292,6 @@ TEST(CodeCheckStand, PublishedCardsPageByPageAndTheirDescriptions)
     GisLink stranger = l;
     stranger.session = nullptr;
     stranger.bearer = "Authorization: Bearer nope";
-    EXPECT_EQ(stranger.get(l.hosts.gismt + "/api/v4/true-api/product/gtin?limit=1&page=0&pg=tobacco").status, 401);
+    EXPECT_EQ(stranger.get(l.hosts.gismt + "/api/v4/true-api/product/gtin?limit=1&page=0&pg=tobacco").status,
+              401);
 }

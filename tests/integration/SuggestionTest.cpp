@@ -141,7 +141,8 @@ TEST(Suggestions, CommandLineLookupPrintsTheNameAndKeepsTheKeyToItself)
     qunsetenv("TARVENKOL_SECRETS");
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(unknown.err).contains(QStringLiteral("5001007329"))) << unknown.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(unknown.err).contains(QStringLiteral("5001007329")))
+        << unknown.err.toStdString();
 
     // On a disk where the settings cannot grow, the name found is not kept: that is a failure.
     qputenv("TARVENKOL_SECRETS", secrets.toUtf8());

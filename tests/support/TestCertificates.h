@@ -24,7 +24,11 @@ struct Cert
     Cert() = default;
     Cert(const Cert&) = delete;
     Cert& operator=(const Cert&) = delete;
-    Cert(Cert&& o) noexcept : cert(o.cert), key(o.key) { o.cert = nullptr; o.key = nullptr; }
+    Cert(Cert&& o) noexcept : cert(o.cert), key(o.key)
+    {
+        o.cert = nullptr;
+        o.key = nullptr;
+    }
     Cert& operator=(Cert&& o) noexcept
     {
         std::swap(cert, o.cert);
@@ -53,15 +57,16 @@ inline X509_NAME* makeName(const QList<Entry>& entries)
         const QByteArray t = e.type.toLatin1();
         const QByteArray v = e.value.toUtf8();
         ASN1_OBJECT* obj = OBJ_txt2obj(t.constData(), 0);
-        X509_NAME_add_entry_by_OBJ(name, obj, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(v.constData()),
-                                   int(v.size()), -1, e.sameSet ? -1 : 0);
+        X509_NAME_add_entry_by_OBJ(name, obj, MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(v.constData()), int(v.size()), -1,
+                                   e.sameSet ? -1 : 0);
         ASN1_OBJECT_free(obj);
     }
     return name;
 }
 
-inline Cert make(const QList<Entry>& subject, int notBeforeDays, int notAfterDays, const Cert* issuer = nullptr,
-                 bool ca = false)
+inline Cert make(const QList<Entry>& subject, int notBeforeDays, int notAfterDays,
+                 const Cert* issuer = nullptr, bool ca = false)
 {
     Cert c;
     c.key = EVP_EC_gen("P-256");
@@ -114,8 +119,8 @@ inline QByteArray keyPem(const Cert& c, const QByteArray& password = {})
     if (password.isEmpty())
         PEM_write_bio_PrivateKey(b, c.key, nullptr, nullptr, 0, nullptr, nullptr);
     else
-        PEM_write_bio_PKCS8PrivateKey(b, c.key, EVP_aes_256_cbc(), password.constData(), int(password.size()), nullptr,
-                                      nullptr);
+        PEM_write_bio_PKCS8PrivateKey(b, c.key, EVP_aes_256_cbc(), password.constData(), int(password.size()),
+                                      nullptr, nullptr);
     char* p = nullptr;
     const long n = BIO_get_mem_data(b, &p);
     QByteArray out(p, int(n));

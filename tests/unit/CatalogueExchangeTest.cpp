@@ -2,11 +2,11 @@
 // signing in groups, product reads and the feed log.
 #include "catalogue/CardExchange.h"
 #include "core/Clock.h"
-#include "doubles/ManualClock.h"
 #include "core/Cp1251.h"
 #include "core/IniFile.h"
-#include "net/RequestLog.h"
+#include "doubles/ManualClock.h"
 #include "doubles/ScriptedDialogs.h"
+#include "net/RequestLog.h"
 #include "support/TestUtil.h"
 
 #include <QJsonArray>

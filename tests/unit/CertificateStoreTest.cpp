@@ -51,13 +51,22 @@ TEST(CertificateSubject, RendersAsTheWindowsStore)
     };
     const QList<Case> cases = {
         // Most specific first; Russian attributes by their registered names or OID.
-        {kOrganisation, QStringLiteral("CN=\"ООО \"\"Ромашка\"\"\", G=Иван Иванович, SN=Иванов, OGRN=1027700132195, "
-                                       "INN=007707083893, O=\"ООО \"\"Ромашка\"\"\", C=RU")},
-        {{{"1.2.643.100.4", "7707083893"}, {"1.2.643.100.3", "12345678901"}, {"1.2.643.100.5", "304500116000157"}},
+        {kOrganisation,
+         QStringLiteral("CN=\"ООО \"\"Ромашка\"\"\", G=Иван Иванович, SN=Иванов, OGRN=1027700132195, "
+                        "INN=007707083893, O=\"ООО \"\"Ромашка\"\"\", C=RU")},
+        {{{"1.2.643.100.4", "7707083893"},
+          {"1.2.643.100.3", "12345678901"},
+          {"1.2.643.100.5", "304500116000157"}},
          "OGRNIP=304500116000157, SNILS=12345678901, OID.1.2.643.100.4=7707083893"},
-        {{{"street", QStringLiteral("ул. Ленина, д. 1")}, {"ST", QStringLiteral("77 Москва")}, {"title", "X"}},
+        {{{"street", QStringLiteral("ул. Ленина, д. 1")},
+          {"ST", QStringLiteral("77 Москва")},
+          {"title", "X"}},
          QStringLiteral("T=X, S=77 Москва, STREET=\"ул. Ленина, д. 1\"")},
-        {{{"emailAddress", "a@b.ru"}, {"CN", " lead"}, {"L", "a+b"}, {"serialNumber", "1"}, {"1.2.3.4", "x=y"}},
+        {{{"emailAddress", "a@b.ru"},
+          {"CN", " lead"},
+          {"L", "a+b"},
+          {"serialNumber", "1"},
+          {"1.2.3.4", "x=y"}},
          "OID.1.2.3.4=\"x=y\", SERIALNUMBER=1, L=\"a+b\", CN=\" lead\", E=a@b.ru"},
         // Several values in one relative name.
         {{{"O", "Org"}, {"OU", "Unit", true}, {"CN", "Name"}}, "CN=Name, O=Org + OU=Unit"},
@@ -78,8 +87,8 @@ TEST(CertificateSubject, ParsesWhatTheListNeeds)
         {QStringLiteral("CN=\"ООО \"\"Ромашка, плюс\"\"\", SN=Иванов, G=Иван Иванович, INN=007707083893"),
          QStringLiteral("ООО \"Ромашка, плюс\""), QStringLiteral("Иванов Иван Иванович"), "7707083893"},
         // The organisation's INN comes first among the prefixes; a person's 12-digit INN stays.
-        {QStringLiteral("CN=ИП Петров, INN=500100732259, OID.1.2.643.100.4=7707083893"), QStringLiteral("ИП Петров"),
-         " ", "7707083893"},
+        {QStringLiteral("CN=ИП Петров, INN=500100732259, OID.1.2.643.100.4=7707083893"),
+         QStringLiteral("ИП Петров"), " ", "7707083893"},
         {QStringLiteral("CN=ИП Петров, INN=500100732259"), QStringLiteral("ИП Петров"), " ", "500100732259"},
         {QStringLiteral("CN=A, INNLE=7707083893, INN=500100732259"), "A", " ", "7707083893"},
         {QStringLiteral("CN=A, ИНН ЮЛ=7707083893"), "A", " ", "7707083893"},
@@ -99,7 +108,8 @@ TEST(CertificateSubject, ParsesWhatTheListNeeds)
 
 TEST(CertificateSubject, RenderedValuesParseBack)
 {
-    const QList<QString> values = {QStringLiteral("ООО \"Ромашка\""), "a,b", "\"\"", " x ", "a+b=c;d#e", "plain", ""};
+    const QList<QString> values = {
+        QStringLiteral("ООО \"Ромашка\""), "a,b", "\"\"", " x ", "a+b=c;d#e", "plain", ""};
     for (const QString& v : values) {
         const QString s = rendered({{"O", "before"}, {"CN", v}, {"C", "RU"}});
         EXPECT_EQ(cert::subjectValue(s, "CN"), v) << s.toStdString();
@@ -139,8 +149,8 @@ TEST_F(CertificateFolder, ListsEveryContainerKindOnceInFileOrder)
     writeAll(path("a.pem"), testcert::keyPem(pem) + testcert::certPem(pem) + testcert::certPem(ca));
     writeAll(path("c.pfx"), testcert::pkcs12(pfx, "secret", &ca));
     writeAll(path("d-copy.pfx"), testcert::pkcs12(pfx, "other"));
-    writeAll(path("ca.crt"), testcert::certPem(ca));          // no key: chain only
-    writeAll(path("nokey.pem"), testcert::certPem(pair));     // no key: chain only
+    writeAll(path("ca.crt"), testcert::certPem(ca));      // no key: chain only
+    writeAll(path("nokey.pem"), testcert::certPem(pair)); // no key: chain only
     writeAll(path("broken.p12"), "not a container");
     writeAll(path("notes.txt"), "x");
 
@@ -155,8 +165,9 @@ TEST_F(CertificateFolder, ListsEveryContainerKindOnceInFileOrder)
     EXPECT_EQ(list[1].thumbprint, thumbprint(pair));
     EXPECT_EQ(list[1].container, StoredCertificate::Container::Pair);
     EXPECT_TRUE(list[1].keyFile.endsWith("B-PAIR.KEY"));
-    EXPECT_EQ(list[1].subject, QStringLiteral("CN=\"ООО \"\"Ромашка\"\"\", G=Иван Иванович, SN=Иванов, "
-                                              "OGRN=1027700132195, INN=007707083893, O=\"ООО \"\"Ромашка\"\"\", C=RU"));
+    EXPECT_EQ(list[1].subject,
+              QStringLiteral("CN=\"ООО \"\"Ромашка\"\"\", G=Иван Иванович, SN=Иванов, "
+                             "OGRN=1027700132195, INN=007707083893, O=\"ООО \"\"Ромашка\"\"\", C=RU"));
     EXPECT_EQ(list[2].thumbprint, thumbprint(pfx));
     EXPECT_EQ(list[2].thumbprint.size(), 40);
     const QDateTime expected = QDateTime::currentDateTimeUtc().addDays(100);
@@ -203,9 +214,11 @@ TEST_F(CertificateFolder, ReportsWhyItCannotWork)
 
     QTemporaryDir programDir;
     IniFile ini(programDir.filePath("Tarvenkol.ini"));
-    EXPECT_EQ(CertificateStore::configuredFolder(ini, programDir.path()), QDir(programDir.path()).filePath("certs"));
+    EXPECT_EQ(CertificateStore::configuredFolder(ini, programDir.path()),
+              QDir(programDir.path()).filePath("certs"));
     ini.writeString("Crypto", "CertDir", "keys/my");
-    EXPECT_EQ(CertificateStore::configuredFolder(ini, programDir.path()), QDir(programDir.path()).filePath("keys/my"));
+    EXPECT_EQ(CertificateStore::configuredFolder(ini, programDir.path()),
+              QDir(programDir.path()).filePath("keys/my"));
 }
 
 TEST_F(CertificateFolder, AddsAPkcs12FileCheckedAndOwnerOnly)
@@ -254,8 +267,8 @@ TEST(CertificateLists, FillsFourListsWithValidCertificates)
         return c;
     };
     const QList<StoredCertificate> store = {
-        entry(QStringLiteral("CN=\"ООО \"\"Ромашка\"\"\", SN=Иванов, G=Иван Иванович, INN=007707083893"), "AA",
-              QDateTime(QDate(2027, 3, 4), QTime(12, 0), Qt::UTC)),
+        entry(QStringLiteral("CN=\"ООО \"\"Ромашка\"\"\", SN=Иванов, G=Иван Иванович, INN=007707083893"),
+              "AA", QDateTime(QDate(2027, 3, 4), QTime(12, 0), Qt::UTC)),
         entry("CN=Old, INN=7707083893", "BB", now), // expires now: not later than now
         entry(QStringLiteral("O=Без имени"), "CC", QDateTime(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC)),
     };
@@ -344,7 +357,8 @@ TEST_F(Signing, ReportsMissingExpiredAndLockedCertificates)
 {
     CertificateStore store(folder, dialogs);
     SignatureService service(store, dialogs, clock, ini);
-    const QString notFound = QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
+    const QString notFound =
+        QStringLiteral("Не найден сертификат, сохраненный в настройках. Настройте связь заново.");
 
     service.setSelectedThumbprint("0000");
     EXPECT_TRUE(service.CreateSignTached("x", false).isEmpty());

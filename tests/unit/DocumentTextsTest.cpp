@@ -120,7 +120,8 @@ TEST(DocumentTexts, ReadingRegistryAnswers)
               (QStringList{"1", "N", QStringLiteral("Не известно"), "X", QStringLiteral("Принят"), "", ""}));
     // The errors array is shown apart only when it says something else.
     p = readDocumentList(
-        {400, "{\"error_message\":\"E\",\"errors\":[{\"message\":\"A\"},{\"message\":\"B\"}]}", {}, {}}, d, d);
+        {400, "{\"error_message\":\"E\",\"errors\":[{\"message\":\"A\"},{\"message\":\"B\"}]}", {}, {}}, d,
+        d);
     EXPECT_EQ(p.messages,
               (QStringList{QStringLiteral("Ошибка получения журнала документов (400):  E"), "A\r\nB\r\n"}));
 

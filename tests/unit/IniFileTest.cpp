@@ -1,10 +1,10 @@
+#include "core/IniFile.h"
 #include "core/AppPaths.h"
 #include "core/Cp1251.h"
-#include "core/IniFile.h"
 #include "support/TestUtil.h"
 
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testutil::readAll;
@@ -24,9 +24,10 @@ TEST(IniFile, ReadsWindowsRulesWithoutRegardToCase)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Tarvenkol.ini");
-    writeAll(path, cp1251::encode(QStringLiteral("; comment\r\n[Ovner]\r\n INN = 7707083893 \r\nUser=ООО \"Ромашка\"\r\n"
-                                                 "[Lembrovitsa]\r\nPathDir=C:\\Шаблоны\r\nQuoted=\"  x  \"\r\n"
-                                                 "[CRPT]\r\nTG=abc\r\nHex=$1F\r\n[7707083893]\r\nshort_name=Ромашка\r\n")));
+    writeAll(path, cp1251::encode(QStringLiteral(
+                       "; comment\r\n[Ovner]\r\n INN = 7707083893 \r\nUser=ООО \"Ромашка\"\r\n"
+                       "[Lembrovitsa]\r\nPathDir=C:\\Шаблоны\r\nQuoted=\"  x  \"\r\n"
+                       "[CRPT]\r\nTG=abc\r\nHex=$1F\r\n[7707083893]\r\nshort_name=Ромашка\r\n")));
     IniFile ini(path);
     EXPECT_EQ(ini.readString("OVNER", "inn"), "7707083893");
     EXPECT_EQ(ini.readString("Ovner", "User"), QStringLiteral("ООО \"Ромашка\""));
@@ -34,7 +35,7 @@ TEST(IniFile, ReadsWindowsRulesWithoutRegardToCase)
     EXPECT_EQ(ini.readString("Lembrovitsa", "Quoted"), "  x  ");
     EXPECT_EQ(ini.readString("Lembrovitsa", "Missing", "def"), "def");
     EXPECT_EQ(ini.readString("NoSection", "INN", "d"), "d");
-    EXPECT_EQ(ini.readInteger("CRPT", "TG", 0), 0);  // unparsable -> default
+    EXPECT_EQ(ini.readInteger("CRPT", "TG", 0), 0); // unparsable -> default
     EXPECT_EQ(ini.readInteger("CRPT", "TG", 2), 2);
     EXPECT_EQ(ini.readInteger("CRPT", "Hex", 0), 31);
     EXPECT_EQ(ini.readString("7707083893", "short_name"), QStringLiteral("Ромашка"));
@@ -64,9 +65,10 @@ TEST(IniFile, WritesInPlaceAtomicallyOwnerOnly)
     ASSERT_TRUE(ini.writeString("Ovner", "User", QStringLiteral("Ромашка")));
     ASSERT_TRUE(ini.writeInteger("CRPT", "TG", 2));
     ASSERT_TRUE(ini.writeString("7707083893", "EAN13", "2900000000018"));
-    EXPECT_EQ(readAll(path), cp1251::encode(QStringLiteral("[Ovner]\r\nINN=7707083893\r\nUser=Ромашка\r\n; keep me\r\n\r\n"
-                                                           "[Other]\r\nA=1\r\n\r\n[CRPT]\r\nTG=2\r\n\r\n[7707083893]\r\n"
-                                                           "EAN13=2900000000018\r\n")));
+    EXPECT_EQ(readAll(path),
+              cp1251::encode(QStringLiteral("[Ovner]\r\nINN=7707083893\r\nUser=Ромашка\r\n; keep me\r\n\r\n"
+                                            "[Other]\r\nA=1\r\n\r\n[CRPT]\r\nTG=2\r\n\r\n[7707083893]\r\n"
+                                            "EAN13=2900000000018\r\n")));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
               QFileDevice::Permissions());
     EXPECT_EQ(ini.readInteger("crpt", "tg"), 2);

@@ -356,7 +356,8 @@ TEST(Labels, DataThatCannotBeEncodedIsReportedNotLeftOut)
     const LabelSource src(rows({{kPackId, kPackKey}, {QStringLiteral("04601234567893Код"), QString()}}),
                           LabelOptions{});
     const QString report = writePdf(pdf, builtinLayout(2), src, 1, 2);
-    EXPECT_TRUE(report.contains(QStringLiteral("Этикетка 2: Данные \"04601234567893Код"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Этикетка 2: Данные \"04601234567893Код")))
+        << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("Этикетка 1"))) << report.toStdString();
     EXPECT_TRUE(QFileInfo::exists(pdf));
     QStringList onPage;

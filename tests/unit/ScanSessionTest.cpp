@@ -2,8 +2,8 @@
 // reads and the phone's messages in every mode, and the comparison with a terminal export.
 #include "scan/ScanSession.h"
 #include "codes/CodeTable.h"
-#include "platform/Keyboard.h"
 #include "doubles/ScriptedDialogs.h"
+#include "platform/Keyboard.h"
 #include "scan/TsdCompare.h"
 #include "support/TestUtil.h"
 

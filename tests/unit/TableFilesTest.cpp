@@ -82,11 +82,14 @@ TEST(RowColours, LaterTestsOverrideEarlierOnes)
 TEST(TableText, PrintsKindHeadersAndRows)
 {
     CodeTable t;
-    EXPECT_EQ(codes::tableAsText(t), QByteArray("kind\tCZ\n№\tКИ (код идентификации)\tКлюч\n").replace("№", "№"));
+    EXPECT_EQ(codes::tableAsText(t),
+              QByteArray("kind\tCZ\n№\tКИ (код идентификации)\tКлюч\n").replace("№", "№"));
     t.setKind("TACK");
     t.setRows({{"", "A", QString(codes::GS) + "93x"}});
     EXPECT_EQ(QString::fromUtf8(codes::tableAsText(t)).toStdString(),
-              QStringLiteral("kind\tTACK\n№\tКИ (код идентификации)\tКлюч\n1\tA\t\x1D" "93x\n").toStdString());
+              QStringLiteral("kind\tTACK\n№\tКИ (код идентификации)\tКлюч\n1\tA\t\x1D"
+                             "93x\n")
+                  .toStdString());
 }
 
 TEST(Barcode, Gs1DataBecomesBracketedAis)
@@ -96,7 +99,8 @@ TEST(Barcode, Gs1DataBecomesBracketedAis)
               "[01]04601234567893[21]5Ab!xyz[8005]123456[93]dGx4");
     EXPECT_EQ(barcode::gs1Bracketed("00046012345678901234"), "[00]046012345678901234");
     EXPECT_EQ(barcode::gs1Bracketed("xx"), "");
-    const barcode::Symbol gs1 = barcode::dataMatrix(QString(codes::FNC1) + "0104601234567893215Ab!xyz" + G + "93dGx4");
+    const barcode::Symbol gs1 =
+        barcode::dataMatrix(QString(codes::FNC1) + "0104601234567893215Ab!xyz" + G + "93dGx4");
     ASSERT_TRUE(gs1.ok()) << gs1.error.toStdString();
     EXPECT_EQ(gs1.image.width(), gs1.image.height());
     // The finder pattern: a solid left column and bottom row.

@@ -15,8 +15,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 #include <atomic>
+#include <optional>
 
 namespace {
 

@@ -41,7 +41,8 @@ TSplitFileForm::TSplitFileForm(Dialogs& dialogs, const QString& presetFile, QWid
     edSize = new QLineEdit(QStringLiteral("5000"), this);
     edSize->setObjectName(QStringLiteral("edSize"));
     edSize->setMaxLength(6);
-    edSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edSize));
+    edSize->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edSize));
     sizeRow->addWidget(edSize);
     sizeRow->addWidget(new QLabel(QStringLiteral("кодов"), this));
     sizeRow->addStretch();

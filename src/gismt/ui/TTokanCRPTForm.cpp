@@ -11,7 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TTokanCRPTForm::TTokanCRPTForm(const QString& uuid, const QString& data, const QString& signPage, QWidget* parent)
+TTokanCRPTForm::TTokanCRPTForm(const QString& uuid, const QString& data, const QString& signPage,
+                               QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TTokanCRPTForm"));
@@ -37,12 +38,14 @@ TTokanCRPTForm::TTokanCRPTForm(const QString& uuid, const QString& data, const Q
     auto* copy = named(new QPushButton(QStringLiteral("Скопировать"), this), "btnCopy");
     row1->addWidget(copy);
     lay->addLayout(row1);
-    lay->addWidget(new QLabel(QStringLiteral("Отправьте его владельцу компьютера с установленной ЭЦП. "), this));
+    lay->addWidget(
+        new QLabel(QStringLiteral("Отправьте его владельцу компьютера с установленной ЭЦП. "), this));
     connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(edStr->text()); });
 
     auto* row2 = new QHBoxLayout;
     row2->addWidget(new QLabel(QStringLiteral("2. Перейдите на сайт Криптопро: "), this));
-    auto* link = named(new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(signPage.toHtmlEscaped()), this), "lbLink");
+    auto* link = named(
+        new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(signPage.toHtmlEscaped()), this), "lbLink");
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setOpenExternalLinks(false);
     row2->addWidget(link, 1);

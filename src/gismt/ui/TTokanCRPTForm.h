@@ -11,7 +11,8 @@ class TTokanCRPTForm : public QDialog
 {
     Q_OBJECT
 public:
-    TTokanCRPTForm(const QString& uuid, const QString& data, const QString& signPage, QWidget* parent = nullptr);
+    TTokanCRPTForm(const QString& uuid, const QString& data, const QString& signPage,
+                   QWidget* parent = nullptr);
     // The pasted signature with every CR LF removed; empty unless saved.
     QString signature() const { return m_signature; }
 

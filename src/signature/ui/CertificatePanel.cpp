@@ -3,9 +3,9 @@
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "platform/Dialogs.h"
 #include "signature/CertificateList.h"
 #include "signature/CertificateStore.h"
-#include "platform/Dialogs.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -32,8 +32,8 @@ QLabel* label(const char* name, const QString& text, QWidget* parent)
 }
 } // namespace
 
-CertificatePanel::CertificatePanel(CertificateStore& store, Dialogs& dialogs, const Clock& clock, QString iniPath,
-                                   QWidget* parent)
+CertificatePanel::CertificatePanel(CertificateStore& store, Dialogs& dialogs, const Clock& clock,
+                                   QString iniPath, QWidget* parent)
     : QWidget(parent), m_store(store), m_dialogs(dialogs), m_iniPath(std::move(iniPath)), m_clock(clock)
 {
     setObjectName(QStringLiteral("CertificatePanel"));

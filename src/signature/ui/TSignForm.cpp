@@ -89,7 +89,8 @@ void TSignForm::prepare(const QString& participantInn, const QString& contactPer
 
 Signatory TSignForm::signatory() const
 {
-    return {edFam->text().trimmed(), edName->text().trimmed(), edOtch->text().trimmed(), edPost->text().trimmed()};
+    return {edFam->text().trimmed(), edName->text().trimmed(), edOtch->text().trimmed(),
+            edPost->text().trimmed()};
 }
 
 QString TSignForm::ogrnIp() const
@@ -102,8 +103,9 @@ bool TSignForm::postMissing()
 {
     if (pPost->isHidden() || !edPost->text().trimmed().isEmpty())
         return false;
-    m_dialogs.warning(lbPost_OGRN->text() == kOgrnCaption ? QStringLiteral("Необходимо указать ОГРН ИП подписанта")
-                                                          : QStringLiteral("Необходимо указать должность подписанта"));
+    m_dialogs.warning(lbPost_OGRN->text() == kOgrnCaption
+                          ? QStringLiteral("Необходимо указать ОГРН ИП подписанта")
+                          : QStringLiteral("Необходимо указать должность подписанта"));
     edPost->setFocus();
     return true;
 }
