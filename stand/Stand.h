@@ -103,3 +103,4 @@ void registerCodes(Stand& stand);
 void registerDocuments(Stand& stand);
 void registerSuz(Stand& stand);
 void registerNationalCatalogue(Stand& stand);
+void registerEdo(Stand& stand);

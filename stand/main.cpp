@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     registerDocuments(stand);
     registerSuz(stand);
     registerNationalCatalogue(stand);
+    registerEdo(stand);
 
     if (port == 0)
         port = server.bind_to_any_port(host.c_str());

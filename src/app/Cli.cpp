@@ -12,6 +12,7 @@
 #include "app/CliSendDoc.h"
 #include "app/CliSign.h"
 #include "app/CliSuz.h"
+#include "app/CliUpd.h"
 #include "codes/CodeRules.h"
 
 #include <QFileInfo>
@@ -54,6 +55,16 @@ const QList<CliVerb>& cliVerbs()
          runSendDoc,
          {{"type", "ТИП", "тип документа ГИС МТ"}}},
         {"check-codes", "check-codes [--inn INN] [--filter N] FILE...", runCheckCodes, {kInn, kFilter}},
+        {"upd",
+         "upd (--out PATH | --send [--edo-draft]) [--buyer-inn INN] [--buyer-name TEXT] [--number TEXT] "
+         "[--date DD.MM.YYYY] [--mrp] [--format 5.03|5.01] [--kind KIND] [--turnover TEXT] [--basis-name "
+         "TEXT] "
+         "[--basis-number TEXT] [--basis-date DD.MM.YYYY] [--withdrawal 1|2|3|4] [--price-file FILE] "
+         "[--all-price PRICE [--zero-only]] [--discount PERCENT] [--all-vat RATE] [--gtin-card GTIN]... "
+         "[--name GTIN=TEXT]... [--unit GTIN=TEXT]... [--price GTIN=PRICE]... [--vat GTIN=RATE]... "
+         "[--signer \"Фамилия Имя Отчество\"] [--post TEXT] [--filter N] CODEFILE...   (пароль ключа со "
+         "стандартного ввода)",
+         runUpd, updOptions()},
         {"labels",
          "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites "
          "FILE] "

@@ -51,11 +51,14 @@ bool CliArgs::parse(const QStringList& args, const QList<CliOption>& options, QS
             continue;
         }
         QString value;
+        bool given = true;
         if (eq >= 0)
             value = a.mid(eq + 1);
         else if (i + 1 < args.size())
             value = args[++i];
-        if (value.isEmpty()) {
+        else
+            given = false;
+        if (!given || (value.isEmpty() && !o->emptyAllowed)) {
             *error = incomplete(shown, QStringLiteral(": после него нужно указать ") +
                                            QString::fromUtf8(o->valueName));
             return false;

@@ -10,6 +10,8 @@ struct CliOption
     const char* name; // without the leading dashes
     const char* valueName;
     const char* help;
+    // An empty value ("") stands for a field the user emptied, instead of being refused.
+    bool emptyAllowed = false;
 };
 
 // A verb's arguments read against its options, so that every verb refuses unknown options and
