@@ -1,5 +1,6 @@
 #include "app/ui/MainGis.h"
 
+#include "app/ui/MainUpd.h"
 #include "app/ui/TMarkirovka.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
@@ -74,6 +75,7 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
     window.setGisSession(&session);
     // Made now, not on first use: a refused silent sign-in at start-up is shown in its lbErr.
     gisWindow(window);
+    connectUpd(window, session);
 }
 
 TSUZ_Form* gisWindow(TMarkirovka& window)

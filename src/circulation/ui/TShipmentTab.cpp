@@ -24,10 +24,14 @@ TShipmentTab::TShipmentTab(TabHost& host, QWidget* parent)
             [this](const QString& t) { paintRequired(INN_Resiv, codes::checkInn(t)); });
     connect(DocNamber, &QLineEdit::textChanged, this,
             [this](const QString& t) { paintRequired(DocNamber, !t.trimmed().isEmpty()); });
+    cbMRZ = named(new QCheckBox(QStringLiteral("Заполнять цены МРЦ")), QStringLiteral("cbMRZ"));
+    cbMRZ->setToolTip(QStringLiteral("Заполнять цену в УПД максимальными розничными ценами"));
+    connect(btnSheepGoodsXML, &QPushButton::clicked, this, [this] {
+        if (createUpd)
+            createUpd();
+    });
     setRow({new QLabel(QStringLiteral("ИНН получателя:")), INN_Resiv, Edit2,
-            new QLabel(QStringLiteral("Документ №")), DocNamber, DateDoc,
-            named(new QCheckBox(QStringLiteral("Заполнять цены МРЦ")), QStringLiteral("cbMRZ")),
-            btnSheepGoodsXML});
+            new QLabel(QStringLiteral("Документ №")), DocNamber, DateDoc, cbMRZ, btnSheepGoodsXML});
 }
 
 void TShipmentTab::startUp(const IniFile& ini)
@@ -51,4 +55,36 @@ void TShipmentTab::recheckRecipient()
 {
     if (!INN_Resiv->text().isEmpty())
         paintRequired(INN_Resiv, codes::checkInn(INN_Resiv->text()));
+}
+
+QString TShipmentTab::recipientInn() const
+{
+    return INN_Resiv->text();
+}
+
+QString TShipmentTab::recipientName() const
+{
+    return Edit2->text();
+}
+
+QString TShipmentTab::number() const
+{
+    return DocNamber->text();
+}
+
+QDate TShipmentTab::date() const
+{
+    return DateDoc->date();
+}
+
+bool TShipmentTab::mrp() const
+{
+    return cbMRZ->isChecked();
+}
+
+void TShipmentTab::markField(const QString& name)
+{
+    QLineEdit* e = name == QLatin1String("INN_Resiv") ? INN_Resiv : DocNamber;
+    paintRequired(e, false);
+    e->setFocus();
 }
