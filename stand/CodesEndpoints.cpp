@@ -263,6 +263,33 @@ void loadCodes(Stand& stand)
 
 } // namespace
 
+QString registeredCodeOf(const QString& reported)
+{
+    if (state().codes.count(reported.toStdString()))
+        return reported;
+    for (int length : {25, 21}) {
+        const QString cis = reported.left(length);
+        if (reported.size() >= length && state().codes.count(cis.toStdString()))
+            return cis;
+    }
+    return {};
+}
+
+QString registeredStatus(const QString& cis)
+{
+    const auto it = state().codes.find(cis.toStdString());
+    return it == state().codes.end() ? QString() : text(it->second.info, "status");
+}
+
+void setRegisteredStatus(const QString& cis, const QString& status)
+{
+    const auto it = state().codes.find(cis.toStdString());
+    if (it == state().codes.end())
+        return;
+    it->second.info.insert(QStringLiteral("status"), status);
+    it->second.history = defaultHistory(it->second.info);
+}
+
 void registerCodes(Stand& stand)
 {
     auto& srv = stand.server();

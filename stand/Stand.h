@@ -88,6 +88,13 @@ private:
     std::map<std::string, std::pair<std::string, std::string>> m_tokens; // token -> kind, INN
 };
 
+// The code register shared with the order station (callers hold Stand::lock()): the registered
+// code a report's code (identification part and key) stands for, empty when none; and a new
+// status for a registered code.
+QString registeredCodeOf(const QString& reported);
+QString registeredStatus(const QString& cis);
+void setRegisteredStatus(const QString& cis, const QString& status);
+
 // Helpers for handlers.
 QJsonObject requestAsJson(const httplib::Request& req);
 void replyJson(httplib::Response& res, const QJsonObject& o, int status = 200);

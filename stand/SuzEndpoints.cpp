@@ -12,7 +12,11 @@
 //   POST /control/suz/stale   {"inn"}: the participant's client tokens are forgotten
 //   POST /control/suz/error   {"path", "kind": "balance" | "fieldErrors" | "globalErrors",
 //                              "text", "status"?, "times"?}: the next request under path is refused
-//   DELETE /control/suz       forget orders and reports
+//   POST /control/suz/places  {"inn", "places": [{"fiasId", "address", "kpp", "groupId"}]}: the
+//                             participant's places of activity (default: two tobacco places and
+//                             one of alternative tobacco)
+//   POST /control/suz/reports {"finish": bool}: whether reports posted from now on get processed
+//   DELETE /control/suz       forget orders, reports and places
 #include "Stand.h"
 
 #include "CmsVerifier.h"
@@ -52,11 +56,25 @@ struct Order
     std::vector<Buffer> buffers;
 };
 
+// A report is SENT when posted and PROCESSED at the second status question (unless told to
+// hang); processing moves known codes to APPLIED (utilisation) or WRITTEN_OFF (dropout).
+struct Report
+{
+    QString status = QStringLiteral("SENT");
+    bool dropout = false;
+    bool finishes = true;
+    int asked = 0;
+    QStringList codes;
+    QJsonArray results; // cisList of the receipt document, made when processed
+};
+
 struct SuzState
 {
-    std::map<std::string, Order> orders;    // orderId -> order
-    std::vector<std::string> sequence;      // creation order
-    std::map<std::string, QString> reports; // reportId -> status
+    std::map<std::string, Order> orders;      // orderId -> order
+    std::vector<std::string> sequence;        // creation order
+    std::map<std::string, Report> reports;    // reportId -> report
+    bool reportsFinish = true;                // false: new reports stay SENT for ever
+    std::map<std::string, QJsonArray> places; // inn -> manufactureInfo
     long serial = 0;
 };
 
@@ -206,6 +224,49 @@ QPair<QString, QString> orderFault(const QJsonObject& o)
     if (!attributes.value(QStringLiteral("releaseMethodType")).isString())
         return {QStringLiteral("attributes.releaseMethodType"), QStringLiteral("Не указан способ выпуска")};
     return {};
+}
+
+// Processing of a report in the code register: each code's result for the receipt.
+void process(Report& r)
+{
+    const QString moved = r.dropout ? QStringLiteral("WRITTEN_OFF") : QStringLiteral("APPLIED");
+    int good = 0;
+    for (const QString& code : r.codes) {
+        const QString cis = registeredCodeOf(code);
+        QString description;
+        if (cis.isEmpty()) {
+            description = QStringLiteral("Not exists KM");
+        } else if (!r.dropout && registeredStatus(cis) != QLatin1String("EMITTED")) {
+            description = QStringLiteral("Code has already been utilised");
+        } else {
+            setRegisteredStatus(cis, moved);
+            description = QStringLiteral("Обработка кода завершена успешно");
+            ++good;
+        }
+        r.results.append(
+            QJsonObject{{QStringLiteral("cis"), cis.isEmpty() ? code.left(code.size() > 30 ? 25 : 21) : cis},
+                        {QStringLiteral("description"), description}});
+    }
+    r.status = good == r.codes.size() ? QStringLiteral("PROCESSED")
+               : good == 0            ? QStringLiteral("FAILED")
+                                      : QStringLiteral("PARTIALLY");
+}
+
+// Places of activity of a participant no test has described.
+QJsonArray defaultPlaces()
+{
+    auto place = [](const char* fias, const char* address, const char* kpp, int group) {
+        return QJsonObject{{QStringLiteral("fiasId"), QString::fromLatin1(fias)},
+                           {QStringLiteral("address"), QString::fromUtf8(address)},
+                           {QStringLiteral("kpp"), QString::fromLatin1(kpp)},
+                           {QStringLiteral("groupId"), group}};
+    };
+    return QJsonArray{
+        place("0c5b2444-70a0-4932-980c-b4dc0d3f02b5", "г. Москва, ул. Тверская, д. 1", "770101001", 3),
+        place("c2deb16a-0330-4f05-821f-1d09c93331e6", "г. Санкт-Петербург, Невский пр-кт, д. 2", "780201001",
+              3),
+        place("29251dcf-00a1-4e34-98d4-5c47484a36d4", "г. Казань, ул. Баумана, д. 3", "165501001", 12),
+    };
 }
 
 } // namespace
@@ -423,7 +484,7 @@ void registerSuz(Stand& stand)
         replyJson(res, QJsonObject{{QStringLiteral("omsId"), omsIdOf(inn)}});
     });
 
-    auto report = [&stand](const httplib::Request& req, httplib::Response& res) {
+    auto report = [&stand](const httplib::Request& req, httplib::Response& res, bool dropout) {
         const std::string inn = client(stand, req, res);
         if (inn.empty() || !signedBy(stand, req, res, inn))
             return;
@@ -432,16 +493,35 @@ void registerSuz(Stand& stand)
             fieldError(res, QStringLiteral("body"), QStringLiteral("Пустой отчет"));
             return;
         }
+        const QJsonValue codes = body.value(QStringLiteral("sntins"));
+        if (!codes.isArray() || codes.toArray().isEmpty()) {
+            fieldError(res, QStringLiteral("sntins"), QStringLiteral("Не указаны коды маркировки"));
+            return;
+        }
+        const QJsonObject attributes = body.value(QStringLiteral("attributes")).toObject();
+        if (dropout && (!attributes.value(QStringLiteral("withChild")).isBool() ||
+                        body.value(QStringLiteral("dropoutReason")).toString().isEmpty())) {
+            fieldError(res, QStringLiteral("attributes.withChild"),
+                       QStringLiteral("Неверные атрибуты отчета"));
+            return;
+        }
+        Report r;
+        r.dropout = dropout;
+        for (const QJsonValue& v : codes.toArray())
+            r.codes << v.toString();
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             std::lock_guard<std::mutex> g(stand.lock());
-            state().reports[id.toStdString()] = QStringLiteral("SUCCESS");
+            r.finishes = state().reportsFinish;
+            state().reports[id.toStdString()] = r;
         }
         replyJson(res,
                   QJsonObject{{QStringLiteral("omsId"), omsIdOf(inn)}, {QStringLiteral("reportId"), id}});
     };
-    srv.Post("/suz/api/v3/utilisation", report);
-    srv.Post("/suz/api/v3/dropout", report);
+    srv.Post("/suz/api/v3/utilisation",
+             [report](const httplib::Request& req, httplib::Response& res) { report(req, res, false); });
+    srv.Post("/suz/api/v3/dropout",
+             [report](const httplib::Request& req, httplib::Response& res) { report(req, res, true); });
 
     srv.Get("/suz/api/v3/report/info", [&stand](const httplib::Request& req, httplib::Response& res) {
         if (client(stand, req, res).empty())
@@ -452,18 +532,27 @@ void registerSuz(Stand& stand)
             globalError(res, QStringLiteral("Отчет не найден"));
             return;
         }
+        Report& r = it->second;
+        if (++r.asked >= 2 && r.finishes && r.status == QLatin1String("SENT"))
+            process(r);
         replyJson(res, QJsonObject{{QStringLiteral("reportId"), param(req, "reportId")},
-                                   {QStringLiteral("reportStatus"), it->second}});
+                                   {QStringLiteral("reportStatus"), r.status}});
     });
 
     srv.Get("/suz/api/v3/receipts/receipt", [&stand](const httplib::Request& req, httplib::Response& res) {
         if (client(stand, req, res).empty())
             return;
         const QString id = param(req, "resultDocId");
+        QJsonArray results;
         {
             std::lock_guard<std::mutex> g(stand.lock());
-            if (!state().reports.count(id.toStdString())) {
+            const auto it = state().reports.find(id.toStdString());
+            if (it == state().reports.end()) {
                 globalError(res, QStringLiteral("Отчет не найден"));
+                return;
+            }
+            if (it->second.status == QLatin1String("SENT")) {
+                replyJson(res, QJsonObject{{QStringLiteral("results"), QJsonArray{}}});
                 return;
             }
         }
@@ -480,12 +569,57 @@ void registerSuz(Stand& stand)
     srv.Get("/suz/api/v3/receipts/document", [&stand](const httplib::Request& req, httplib::Response& res) {
         if (client(stand, req, res).empty())
             return;
+        const QString id = param(req, "resultDocId");
+        QJsonArray cisList;
+        {
+            std::lock_guard<std::mutex> g(stand.lock());
+            const auto it = state().reports.find(id.toStdString());
+            if (it == state().reports.end() || param(req, "docId") != QStringLiteral("doc-") + id) {
+                globalError(res, QJsonObject{{QStringLiteral("error"), QStringLiteral("Документ не найден")}},
+                            404);
+                return;
+            }
+            cisList = it->second.results;
+        }
+        const QString content = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("cisList"), cisList}}).toJson(QJsonDocument::Compact));
         replyJson(res, QJsonObject{{QStringLiteral("docId"), param(req, "docId")},
-                                   {QStringLiteral("resultDocId"), param(req, "resultDocId")},
-                                   {QStringLiteral("status"), QStringLiteral("CHECKED_OK")}});
+                                   {QStringLiteral("resultDocId"), id},
+                                   {QStringLiteral("status"), QStringLiteral("CHECKED_OK")},
+                                   {QStringLiteral("content"), content}});
+    });
+
+    srv.Get("/suz/api/v3/mod", [&stand](const httplib::Request& req, httplib::Response& res) {
+        const std::string inn = client(stand, req, res);
+        if (inn.empty())
+            return;
+        const QString group = param(req, "productGroup");
+        if (group != QLatin1String("tobacco") && group != QLatin1String("otp") &&
+            group != QLatin1String("ncp")) {
+            fieldError(res, QStringLiteral("productGroup"), QStringLiteral("Неизвестная товарная группа"));
+            return;
+        }
+        std::lock_guard<std::mutex> g(stand.lock());
+        const auto it = state().places.find(inn);
+        replyJson(res, QJsonObject{{QStringLiteral("omsId"), omsIdOf(inn)},
+                                   {QStringLiteral("manufactureInfo"),
+                                    it == state().places.end() ? defaultPlaces() : it->second}});
     });
 
     // ---- control
+    // {"finish": false}: reports posted from now on never finish; true restores.
+    srv.Post("/control/suz/reports", [&stand](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> g(stand.lock());
+        state().reportsFinish = bodyObject(req).value(QStringLiteral("finish")).toBool(true);
+        replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+    srv.Post("/control/suz/places", [&stand](const httplib::Request& req, httplib::Response& res) {
+        const QJsonObject o = bodyObject(req);
+        std::lock_guard<std::mutex> g(stand.lock());
+        state().places[o.value(QStringLiteral("inn")).toString().toStdString()] =
+            o.value(QStringLiteral("places")).toArray();
+        replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
+    });
     srv.Post("/control/suz/order", [&stand](const httplib::Request& req, httplib::Response& res) {
         const QJsonObject o = bodyObject(req);
         Order order;

@@ -55,14 +55,19 @@ TEST_F(SuzReports, SignedReportsAreTakenAndFollowedToTheirReceipt)
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].toObject()["body"].toString().toUtf8(), body);
 
-    const suz::SuzClient::Reply status = client->ReportInfo(made.value);
-    EXPECT_EQ(suz::ReportStatus(status.value), QStringLiteral("Отчет обработан успешно"));
+    // Sent at first, processed when asked again; the stand does not know the code.
+    EXPECT_EQ(suz::ReportStatus(client->ReportInfo(made.value).value), QStringLiteral("Отчет отправлен"));
+    EXPECT_EQ(suz::ReportStatus(client->ReportInfo(made.value).value),
+              QStringLiteral("Отчет обработан с ошибкой"));
     const suz::SuzClient::Receipts receipts = client->GetReceipts(made.value);
     EXPECT_EQ(receipts.text, QStringLiteral("(0) OK\r\nОбработка кода завершена успешно"));
     EXPECT_FALSE(receipts.docId.isEmpty());
     EXPECT_TRUE(client->GetDocument(made.value, receipts.docId).value.contains(receipts.docId));
 
-    EXPECT_FALSE(client->KillReportApplication(QByteArray("{\"dropoutReason\":\"DEFECT\"}")).value.isEmpty());
+    EXPECT_FALSE(client
+                     ->KillReportApplication(QByteArray("{\"dropoutReason\":\"DEFECT\",\"sntins\":[\"x\"],"
+                                                        "\"attributes\":{\"withChild\":false}}"))
+                     .value.isEmpty());
     EXPECT_EQ(env->requests("/suz/api/v3/dropout").size(), 1);
 }
 
