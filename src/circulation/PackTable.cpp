@@ -341,49 +341,17 @@ QString aggregationTableName(const QString& inn)
 
 WriteResult saveAggregationXlsx(const CodeTable& table, const QString& path)
 {
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return {false, QStringLiteral("no such folder")};
-    // libxlsxwriter writes to a name of its own choosing; it is renamed into place afterwards.
-    QString tmpPath;
-    {
-        QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".tarvenkol-XXXXXX.xlsx")));
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            return {false, tmp.errorString()};
-        tmpPath = tmp.fileName();
-    }
-    const QByteArray tmpName = QFile::encodeName(tmpPath);
-    lxw_workbook* wb = workbook_new(tmpName.constData());
-    if (!wb) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("cannot create workbook")};
-    }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Описания упаковок");
-    lxw_doc_properties props = {};
-    static char company[] = "Tarvenkol";
-    props.company = company;
-    workbook_set_properties(wb, &props);
-    worksheet_set_paper(ws, 9); // A4
-    worksheet_set_landscape(ws);
-    worksheet_set_column_pixels(ws, 0, 0, std::max(0, table.width(1)), nullptr);
-    worksheet_set_column_pixels(ws, 1, 1, std::max(100, table.width(2)), nullptr);
-    for (int r = 0; r < itemCount(table); ++r)
-        for (int c = 1; c <= 3; ++c)
-            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c - 1),
-                                   codes::xlsxCellText(table.cell(r, c)).toUtf8().constData(), nullptr);
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(tmpPath);
-        return {false, QString::fromUtf8(lxw_strerror(err))};
-    }
-    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("rename failed")};
-    }
-    return {true, {}};
+    return codes::writeXlsxAtomically(path, [&table](lxw_workbook* wb) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Описания упаковок");
+        worksheet_set_paper(ws, 9); // A4
+        worksheet_set_landscape(ws);
+        worksheet_set_column_pixels(ws, 0, 0, std::max(0, table.width(1)), nullptr);
+        worksheet_set_column_pixels(ws, 1, 1, std::max(100, table.width(2)), nullptr);
+        for (int r = 0; r < itemCount(table); ++r)
+            for (int c = 1; c <= 3; ++c)
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c - 1),
+                                       codes::xlsxCellText(table.cell(r, c)).toUtf8().constData(), nullptr);
+    });
 }
 
 QVector<QStringList> printSequence(const CodeTable& table, bool packsFirst)

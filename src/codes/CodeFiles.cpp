@@ -1,4 +1,5 @@
 #include "codes/CodeFiles.h"
+#include "codes/XlsxFile.h"
 
 #include "codes/CodeRules.h"
 #include "codes/CodeTable.h"
@@ -38,70 +39,30 @@ WriteResult saveCodeFile(const CodeTable& table, const QString& path, bool idOnl
     return writeFileAtomically(path, codeFileBytes(table, idOnly));
 }
 
-QString xlsxCellText(const QString& cell)
-{
-    QString out = cell;
-    out.replace(GS, QLatin1String("_x001D_"));
-    return out;
-}
-
 WriteResult saveTableXlsx(const CodeTable& table, const QString& path)
 {
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return {false, QStringLiteral("no such folder")};
-    // libxlsxwriter writes to a name of its own choosing; it is renamed into place afterwards.
-    QString tmpPath;
-    {
-        QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".tarvenkol-XXXXXX.xlsx")));
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            return {false, tmp.errorString()};
-        tmpPath = tmp.fileName();
-    }
-    const QByteArray tmpName = QFile::encodeName(tmpPath);
-    lxw_workbook* wb = workbook_new(tmpName.constData());
-    if (!wb) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("cannot create workbook")};
-    }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Описания товаров");
-    lxw_format* head = workbook_add_format(wb);
-    format_set_bold(head);
-    format_set_align(head, LXW_ALIGN_CENTER);
-    lxw_format* body = workbook_add_format(wb);
-    format_set_border(body, LXW_BORDER_THIN);
-
-    lxw_doc_properties props = {};
-    static char company[] = "Tarvenkol";
-    props.company = company;
-    workbook_set_properties(wb, &props);
-    worksheet_set_paper(ws, 9); // A4
-    worksheet_set_landscape(ws);
-
-    const int cols = table.columnCount();
-    for (int c = 0; c < cols; ++c) {
-        worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), std::max(0, table.width(c)), nullptr);
-        worksheet_write_string(ws, 0, lxw_col_t(c), xlsxCellText(table.header(c)).toUtf8().constData(), head);
-    }
-    for (int r = 0; r < table.rowCount(); ++r) {
-        const QStringList row = table.row(r);
-        for (int c = 0; c < cols; ++c)
-            worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
-                                   xlsxCellText(row.value(c)).toUtf8().constData(), body);
-    }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(tmpPath);
-        return {false, QString::fromUtf8(lxw_strerror(err))};
-    }
-    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("rename failed")};
-    }
-    return {true, {}};
+    return writeXlsxAtomically(path, [&table](lxw_workbook* wb) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Описания товаров");
+        lxw_format* head = workbook_add_format(wb);
+        format_set_bold(head);
+        format_set_align(head, LXW_ALIGN_CENTER);
+        lxw_format* body = workbook_add_format(wb);
+        format_set_border(body, LXW_BORDER_THIN);
+        worksheet_set_paper(ws, 9); // A4
+        worksheet_set_landscape(ws);
+        const int cols = table.columnCount();
+        for (int c = 0; c < cols; ++c) {
+            worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), std::max(0, table.width(c)), nullptr);
+            worksheet_write_string(ws, 0, lxw_col_t(c), xlsxCellText(table.header(c)).toUtf8().constData(),
+                                   head);
+        }
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QStringList row = table.row(r);
+            for (int c = 0; c < cols; ++c)
+                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                       xlsxCellText(row.value(c)).toUtf8().constData(), body);
+        }
+    });
 }
 
 QString splitPartName(const QString& path, int part, int partCount)

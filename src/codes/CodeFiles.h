@@ -1,4 +1,5 @@
 #pragma once
+#include "codes/XlsxFile.h"
 #include "core/AtomicFile.h"
 
 #include <QString>
@@ -15,7 +16,6 @@ WriteResult saveCodeFile(const CodeTable& table, const QString& path, bool idOnl
 // The whole table as an XLSX workbook: sheet "Описания товаров", bold centred header row,
 // thin borders, GS stored as _x001D_, column widths in pixels (hidden columns 0), A4 landscape.
 WriteResult saveTableXlsx(const CodeTable& table, const QString& path);
-QString xlsxCellText(const QString& cell); // GS -> _x001D_
 
 struct SplitResult
 {

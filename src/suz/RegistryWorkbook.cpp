@@ -1,6 +1,6 @@
 #include "suz/RegistryWorkbook.h"
 
-#include "codes/CodeFiles.h"
+#include "codes/XlsxFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,63 +36,37 @@ QString proposedRegistryName(const QString& tab, const QString& mode, const QStr
 
 WriteResult saveRegistryWorkbook(const RegistryTable& table, const QString& path)
 {
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return {false, QStringLiteral("no such folder")};
-    QString tmpPath;
-    {
-        QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".tarvenkol-XXXXXX.xlsx")));
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            return {false, tmp.errorString()};
-        tmpPath = tmp.fileName();
-    }
-    const QByteArray tmpName = QFile::encodeName(tmpPath);
-    lxw_workbook* wb = workbook_new(tmpName.constData());
-    if (!wb) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("cannot create workbook")};
-    }
-    const bool gtins = table.kind == RegistryTable::Kind::Gtins;
-    const QByteArray sheetName =
-        (table.suzTab && gtins ? QStringLiteral("Описания товаров") : QStringLiteral("Список документов"))
-            .toUtf8();
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.constData());
-    lxw_format* head = workbook_add_format(wb);
-    format_set_bold(head);
-    format_set_align(head, LXW_ALIGN_CENTER);
-    format_set_border(head, LXW_BORDER_THIN);
-    lxw_format* plain = workbook_add_format(wb);
-    worksheet_set_paper(ws, 9); // A4
-    worksheet_set_landscape(ws);
-
-    const int cols = int(table.captions.size());
-    for (int c = 0; c < cols; ++c) {
-        int width = std::max(0, table.widths.value(c, 64));
-        if (c == 0 && gtins)
-            width = 90;
-        else if (c == 1 && table.kind == RegistryTable::Kind::Orders)
-            width = 200;
-        worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), uint32_t(width), nullptr);
-        const QString caption = c == 0 && gtins ? QStringLiteral("Количество") : table.captions[c];
-        worksheet_write_string(ws, 0, lxw_col_t(c), codes::xlsxCellText(caption).toUtf8().constData(), head);
-    }
-    for (int r = 0; r < table.rows.size(); ++r)
-        for (int c = 1; c < cols; ++c) // running numbers are not exported
-            worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
-                                   codes::xlsxCellText(table.rows[r].value(c)).toUtf8().constData(), plain);
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(tmpPath);
-        return {false, QString::fromUtf8(lxw_strerror(err))};
-    }
-    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("rename failed")};
-    }
-    return {true, {}};
+    return codes::writeXlsxAtomically(path, [&table](lxw_workbook* wb) {
+        const bool gtins = table.kind == RegistryTable::Kind::Gtins;
+        const QByteArray sheetName =
+            (table.suzTab && gtins ? QStringLiteral("Описания товаров") : QStringLiteral("Список документов"))
+                .toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.constData());
+        lxw_format* head = workbook_add_format(wb);
+        format_set_bold(head);
+        format_set_align(head, LXW_ALIGN_CENTER);
+        format_set_border(head, LXW_BORDER_THIN);
+        lxw_format* plain = workbook_add_format(wb);
+        worksheet_set_paper(ws, 9); // A4
+        worksheet_set_landscape(ws);
+        const int cols = int(table.captions.size());
+        for (int c = 0; c < cols; ++c) {
+            int width = std::max(0, table.widths.value(c, 64));
+            if (c == 0 && gtins)
+                width = 90;
+            else if (c == 1 && table.kind == RegistryTable::Kind::Orders)
+                width = 200;
+            worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), uint32_t(width), nullptr);
+            const QString caption = c == 0 && gtins ? QStringLiteral("Количество") : table.captions[c];
+            worksheet_write_string(ws, 0, lxw_col_t(c), codes::xlsxCellText(caption).toUtf8().constData(),
+                                   head);
+        }
+        for (int r = 0; r < table.rows.size(); ++r)
+            for (int c = 1; c < cols; ++c) // running numbers are not exported
+                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c),
+                                       codes::xlsxCellText(table.rows[r].value(c)).toUtf8().constData(),
+                                       plain);
+    });
 }
 
 } // namespace suz

@@ -4,6 +4,7 @@
 #include "labels/ui/TLabelDesigner.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
@@ -47,7 +48,7 @@ protected:
     {
         auto* img = find<QLabel>("imgLabel");
         const QSize pic = img->pixmap().size();
-        const double pxPerMm = 288 / 25.4;
+        const double pxPerMm = d->previewDpi() / 25.4;
         return QPoint((img->width() - pic.width()) / 2 + int(std::lround(xMm * pxPerMm)),
                       (img->height() - pic.height()) / 2 + int(std::lround(yMm * pxPerMm)));
     }
@@ -158,4 +159,20 @@ TEST_F(LabelDesignerTest, LinesAndFramesArePlacedMovedUndoneAndSaved)
     EXPECT_TRUE(dark(img, 0.5, 8, dpi));     // the frame's left edge
     EXPECT_TRUE(dark(img, 1.5, 22.5, dpi));  // and its lower edge
     EXPECT_FALSE(dark(img, 1.5, 24.5, dpi)); // where it ended before the resize
+}
+
+TEST_F(LabelDesignerTest, TheWholeLabelIsInViewAtAnySize)
+{
+    auto* img = find<QLabel>("imgLabel");
+    auto fits = [&] {
+        QApplication::processEvents();
+        const QSize pic = img->pixmap().size();
+        return pic.width() <= img->width() && pic.height() <= img->height();
+    };
+    EXPECT_TRUE(fits()) << img->pixmap().width() << "x" << img->pixmap().height() << " in " << img->width()
+                        << "x" << img->height();
+    const double sharp = d->previewDpi();
+    d->resize(700, 420);
+    EXPECT_TRUE(fits());
+    EXPECT_LE(d->previewDpi(), sharp);
 }

@@ -18,6 +18,7 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -99,6 +101,36 @@ TEST_F(MainCheckTest, CheckButtonFillsTheTable)
     EXPECT_EQ(w->table().header(4), "Расширинный статус");
     EXPECT_EQ(w->table().kind(), "CZ");
     EXPECT_TRUE(find<QWidget>("ToolBar1")->isEnabled());
+
+    // The status columns are readable: each shown one fits its caption and its cells (no 2000 px
+    // status column, no caption cut at 64 px), the key column stays hidden, and the header grid
+    // keeps the body's widths and stays over it when scrolled to the far right.
+    auto* grid = find<QTableView>("sgKod");
+    auto* head = find<QTableView>("sgKodZ");
+    const QFontMetrics fm(grid->font());
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    EXPECT_LT(grid->columnWidth(3), 400);
+    int shown = 0;
+    for (int c = 0; c < w->table().columnCount(); ++c) {
+        EXPECT_EQ(grid->isColumnHidden(c), head->isColumnHidden(c)) << c;
+        if (grid->isColumnHidden(c))
+            continue;
+        ++shown;
+        EXPECT_EQ(grid->columnWidth(c), head->columnWidth(c)) << c;
+        EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(w->table().header(c))) << c;
+        EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(w->table().cell(0, c))) << c;
+    }
+    EXPECT_GE(shown, 5);
+    w->resize(800, 600);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    int last = w->table().columnCount() - 1;
+    while (last > 0 && grid->isColumnHidden(last))
+        --last;
+    EXPECT_EQ(head->horizontalScrollBar()->value(), grid->horizontalScrollBar()->value());
+    EXPECT_EQ(head->columnViewportPosition(last), grid->columnViewportPosition(last));
 }
 
 TEST_F(MainCheckTest, CodeInformationIsOfTheSelectedRow)
@@ -132,6 +164,22 @@ TEST_F(MainCheckTest, CodeInformationWindow)
     EXPECT_TRUE(shown.startsWith("           ИНФОРМАЦИЯ О КОДЕ МАРКИРОВКИ\n         " + codes[0]));
     EXPECT_TRUE(shown.contains("ИСТОРИЯ КОДА МАРКИРОВКИ"));
     EXPECT_EQ(info->ean(), "4600000000017");
+    {
+        // The EAN-13 under the symbol is a barcode a shop scanner reads, not a squashed strip.
+        const QImage bars = info->findChild<QLabel*>("BarCode1")
+                                ->pixmap()
+                                .toImage()
+                                .convertToFormat(QImage::Format_Grayscale8);
+        EXPECT_GE(bars.height(), 60);
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::EAN13);
+        const ZXing::Result r =
+            ZXing::ReadBarcode(ZXing::ImageView(bars.constBits(), bars.width(), bars.height(),
+                                                ZXing::ImageFormat::Lum, int(bars.bytesPerLine())),
+                               hints);
+        // The stand's GTIN carries a wrong check digit; the bars carry the right one.
+        EXPECT_EQ(QString::fromStdWString(r.text()), "4600000000015");
+    }
     bool green = false;
     for (const auto& [text, colour] : lines)
         green |= text.startsWith("Статус товара/КИ:") && colour == QColor(0, 128, 0);

@@ -85,6 +85,9 @@ void TMarkirovka::btnCheckClick()
         const Dialogs::Busy busy(m_dialogs);
         gismt::checkWholeTable(link, m_table, m_dialogs, hooks);
     }
+    // The status column is made wide while the rows fill; afterwards every column fits its
+    // caption and cells, and the key column stays hidden.
+    m_view->fitColumns(CodeTableView::Fit::KeepHidden);
     ToolBar1->setEnabled(true);
     setProgress(0, 0);
     EnableButton();

@@ -143,6 +143,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     // Label printing: the table's one-label print, the DataMatrix picture, the product names of
@@ -159,6 +160,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildCentral();
+    void fitPageHeight();
     QWidget* addPage(TabPage* page, const QString& caption);
     void startUp();
     void shutDown();

@@ -121,12 +121,19 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
     auto* agg = new QVBoxLayout(m_aggregationOnly);
     agg->setContentsMargins(0, 0, 0, 0);
     agg->addWidget(row({lbSSCC, edSSCC, btnSSCCRnd, cbClearSSCC, sbPrintSSCC, sbCheckSSCC, sbPrintAllSSCC}));
-    m_ssccPanel =
-        row({label(QStringLiteral("Префикс предприятия (GCP):")), edGCP,
-             label(QStringLiteral("Расширение: ")), cbRSScc, label(QStringLiteral("Нумерация с номера: ")),
-             edNmSSCC, edKolSSCC, btnSaveSSCC, sbGenerate, bDivSScc, edDivSScc, sbSaveSsccExcel});
+    // The SSCC panel on two lines (its parameters, then what is done with them), so it fits a
+    // window of 1400 pixels; "Распределить по" reads on with its count and unit.
+    m_ssccPanel = new QWidget;
+    auto* ssccLines = new QVBoxLayout(m_ssccPanel);
+    ssccLines->setContentsMargins(0, 0, 0, 0);
+    ssccLines->addWidget(row({label(QStringLiteral("Префикс предприятия (GCP):")), edGCP,
+                              label(QStringLiteral("Расширение: ")), cbRSScc,
+                              label(QStringLiteral("Нумерация с номера: ")), edNmSSCC, btnSaveSSCC}));
+    ssccLines->addWidget(row({edKolSSCC, sbGenerate, bDivSScc, edDivSScc,
+                              label(QStringLiteral("шт. в упаковке")), sbSaveSsccExcel}));
     agg->addWidget(m_ssccPanel);
-    agg->addWidget(row({sbOpenUpak, bDivKitu, edDivKitu, sbSaveKiguXls, sbStartPrint}));
+    agg->addWidget(row({sbOpenUpak, bDivKitu, edDivKitu, label(QStringLiteral("шт. в упаковке")),
+                        sbSaveKiguXls, sbStartPrint}));
     agg->addWidget(row({sbManyAgr, CBAgrSelect, sbTsdAgr}));
     lay->addWidget(m_aggregationOnly);
     lay->addStretch();

@@ -36,10 +36,11 @@ TWithdrawalTab::TWithdrawalTab(TabHost& host, QWidget* parent)
             [this](const QString& t) { paintRequired(DocVivod, !t.trimmed().isEmpty()); });
     connect(edINNexp, &QLineEdit::textChanged, this, &TWithdrawalTab::exporterColour);
     connect(cbOKSM, qOverload<int>(&QComboBox::currentIndexChanged), this, &TWithdrawalTab::exporterColour);
-    setRow({new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
-            new QLabel(QStringLiteral("Вид документа:")), cbVidDoc, DateReceipt,
-            new QLabel(QStringLiteral("Документ №")), DocVivod, new QLabel(QStringLiteral("от")), DateSpisan,
-            cbOKSM, edINNexp, new QLabel(QStringLiteral("Цена:")), edPriceVib, sbVivod});
+    setRows(
+        {{new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
+          new QLabel(QStringLiteral("Вид документа:")), cbVidDoc, DateReceipt,
+          new QLabel(QStringLiteral("Документ №")), DocVivod, new QLabel(QStringLiteral("от")), DateSpisan},
+         {cbOKSM, edINNexp, new QLabel(QStringLiteral("Цена:")), edPriceVib, sbVivod}});
 }
 
 void TWithdrawalTab::exporterColour()

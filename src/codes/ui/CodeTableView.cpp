@@ -4,6 +4,7 @@
 #include "codes/RowColours.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -162,10 +163,20 @@ CodeTableView::CodeTableView(CodeTable& table, QWidget* parent) : QWidget(parent
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::red);
     m_grid->setPalette(pal);
 
+    // The header grid is as wide as the body's viewport: without the corner beside it, it would
+    // stop scrolling a scroll-bar width short of the body and the captions would slide off.
+    m_corner = new QWidget(this);
+    m_corner->setFixedWidth(m_grid->verticalScrollBar()->sizeHint().width());
+    m_corner->hide();
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(m_header, 1);
+    top->addWidget(m_corner);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    lay->addWidget(m_header);
+    lay->addLayout(top);
     lay->addWidget(m_grid, 1);
 
     connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_header->horizontalScrollBar(),
@@ -174,6 +185,8 @@ CodeTableView::CodeTableView(CodeTable& table, QWidget* parent) : QWidget(parent
         // The header grid must be able to scroll as far as the table does.
         m_header->horizontalScrollBar()->setValue(m_grid->horizontalScrollBar()->value());
     });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int min, int max) { m_corner->setVisible(max > min); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int w) {
         if (m_header->columnWidth(col) != w)
             m_header->setColumnWidth(col, w);
@@ -224,7 +237,7 @@ int CodeTableView::textWidth(const QString& text) const
     return QFontMetrics(m_grid->font()).horizontalAdvance(text);
 }
 
-void CodeTableView::fitColumns()
+void CodeTableView::fitColumns(Fit fit)
 {
     // Measuring every cell of a million rows takes seconds; the rows a user sees first (the first
     // and the last screen) and each column's longest cell by bytes decide instead.
@@ -238,6 +251,8 @@ void CodeTableView::fitColumns()
         sample.push_back(r);
     const int gridLine = 1;
     for (int c = 0; c < m_table.columnCount(); ++c) {
+        if (fit == Fit::KeepHidden && m_table.width(c) < 0)
+            continue;
         int longest = 0;
         for (int r = 1; r < rows; ++r)
             if (m_table.byteLength(r, c) > m_table.byteLength(longest, c))

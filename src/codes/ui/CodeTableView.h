@@ -45,9 +45,10 @@ public:
     void selectRow(int row);
     // Widths from the table into both grids; hidden columns hidden in both.
     void applyWidths();
-    // Auto-sizes every column after an import from a sample of its cells; narrow columns are
-    // hidden.
-    void fitColumns();
+    // Auto-sizes every column from its caption and a sample of its cells; narrow columns are
+    // hidden. With KeepHidden a column hidden on purpose (the key after a status check) stays so.
+    enum class Fit { All, KeepHidden };
+    void fitColumns(Fit fit = Fit::All);
     void setGridLines(bool on);
 
 signals:
@@ -63,6 +64,7 @@ private:
     CodeTableModel* m_model;
     QTableView* m_grid;
     QTableView* m_header;
+    QWidget* m_corner; // over the body's vertical scroll bar, so both grids scroll equally far
     class HeaderModel;
     HeaderModel* m_headerModel;
 };

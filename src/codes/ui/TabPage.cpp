@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
+#include <QVBoxLayout>
 
 namespace {
 const QColor kRequired(0xFF, 0xDD, 0xDD);
@@ -20,6 +21,19 @@ void TabPage::setRow(std::initializer_list<QWidget*> controls)
     for (QWidget* w : controls)
         lay->addWidget(w);
     lay->addStretch();
+}
+
+void TabPage::setRows(std::initializer_list<std::initializer_list<QWidget*>> rows)
+{
+    auto* lines = new QVBoxLayout(this);
+    for (const auto& controls : rows) {
+        auto* lay = new QHBoxLayout;
+        for (QWidget* w : controls)
+            lay->addWidget(w);
+        lay->addStretch();
+        lines->addLayout(lay);
+    }
+    lines->addStretch();
 }
 
 void TabPage::fileAndSend(QWidget* file, QWidget* send, bool on)

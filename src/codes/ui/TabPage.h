@@ -65,6 +65,8 @@ public:
 protected:
     // The page as one row of controls, left-aligned.
     void setRow(std::initializer_list<QWidget*> controls);
+    // The page as rows of controls, each left-aligned, for pages too wide for one row.
+    void setRows(std::initializer_list<std::initializer_list<QWidget*>> rows);
     // Where the send button is hidden, the file button beside it takes the whole row.
     static void fileAndSend(QWidget* file, QWidget* send, bool on);
 

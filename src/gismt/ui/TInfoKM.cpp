@@ -1,6 +1,7 @@
 #include "gismt/ui/TInfoKM.h"
 
 #include "codes/Barcode.h"
+#include "codes/CodeRules.h"
 #include "codes/ui/SymbolLabel.h"
 #include "core/AtomicFile.h"
 #include "core/Cp1251.h"
@@ -53,8 +54,13 @@ TInfoKM::TInfoKM(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialogs
     edEAN->setObjectName(QStringLiteral("edEAN"));
     edEAN->setReadOnly(true);
     edEAN->setAlignment(Qt::AlignCenter);
-    connect(edEAN, &QLineEdit::textChanged, this,
-            [this](const QString& digits) { showSymbol(BarCode1, barcode::ean13(digits), 2, 0); });
+    connect(edEAN, &QLineEdit::textChanged, this, [this](const QString& digits) {
+        // Under the bars the number they carry: the check digit is the symbol's own.
+        const QString first12 = digits.left(12);
+        const bool whole = first12.size() == 12 && codes::isDigits(first12);
+        showLinear(BarCode1, barcode::ean13(digits),
+                   whole ? first12 + QString::number(codes::ean13CheckDigit(first12)) : digits, 2, 60);
+    });
 
     auto* print = new QPushButton(QStringLiteral("Распечатать"), this);
     print->setObjectName(QStringLiteral("btnPrint"));

@@ -248,6 +248,7 @@ TLabelDesigner::TLabelDesigner(LabelLayout layout, LabelSource sample, Dialogs& 
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     refresh();
     lbObjects->setCurrentRow(m_layout.objects.isEmpty() ? -1 : 0);
+    resize(1200, 720);
 }
 
 void TLabelDesigner::refresh()
@@ -260,12 +261,30 @@ void TLabelDesigner::refresh()
                            (o.kind == LabelObject::Text ? QStringLiteral(": ") + o.text : QString()));
     lbObjects->setCurrentRow(std::min(current, int(m_layout.objects.size()) - 1));
     m_loading = false;
-    imgLabel->setPixmap(QPixmap::fromImage(renderPageImage(m_layout, m_sample, 0, previewDpi())));
+    redraw();
 }
 
-double TLabelDesigner::previewDpi() const
+void TLabelDesigner::redraw()
 {
-    return m_layout.page.width() > 100 ? 60 : 288;
+    m_dpi = fitDpi();
+    imgLabel->setPixmap(QPixmap::fromImage(renderPageImage(m_layout, m_sample, 0, m_dpi)));
+}
+
+double TLabelDesigner::fitDpi() const
+{
+    const double sharpest = m_layout.page.width() > 100 ? 60 : 288;
+    const QSizeF page = m_layout.page / 25.4; // inches
+    if (page.width() <= 0 || page.height() <= 0)
+        return sharpest;
+    const double room =
+        std::min((imgLabel->width() - 8) / page.width(), (imgLabel->height() - 8) / page.height());
+    return std::clamp(std::floor(room), 20.0, sharpest);
+}
+
+void TLabelDesigner::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    redraw();
 }
 
 QPointF TLabelDesigner::toMm(const QPoint& pos) const
@@ -273,7 +292,7 @@ QPointF TLabelDesigner::toMm(const QPoint& pos) const
     // The page picture is centred in the label.
     const QSize pic = imgLabel->pixmap().size();
     const QPointF origin((imgLabel->width() - pic.width()) / 2.0, (imgLabel->height() - pic.height()) / 2.0);
-    const double mmPerPx = 25.4 / previewDpi();
+    const double mmPerPx = 25.4 / m_dpi;
     const QPointF onPage = (QPointF(pos) - origin) * mmPerPx;
     return onPage - m_layout.cellOrigin(0);
 }

@@ -28,6 +28,9 @@ public:
                    QWidget* parent = nullptr);
 
     const labels::LabelLayout& layout() const { return m_layout; }
+    // Pixels per inch of the label picture: as sharp as the designer allows, never more than
+    // the picture's room, so the whole label is always in view.
+    double previewDpi() const { return m_dpi; }
     QUndoStack* undoStack() const { return m_undo; }
     QString savePath; // proposed file of "Сохранить"
     std::function<void(const labels::LabelLayout&)> applied;
@@ -42,6 +45,7 @@ protected:
     // Mouse on the label: press picks the object under it, dragging moves it; dragging its
     // lower right corner resizes it.
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     friend class LayoutChange;
@@ -50,7 +54,8 @@ private:
     void recordChange(const labels::LabelLayout& before, int rowBefore, const QString& text,
                       int mergeKey = -1);
     void restore(const labels::LabelLayout& layout, int row);
-    double previewDpi() const;
+    double fitDpi() const;
+    void redraw();
     QPointF toMm(const QPoint& labelPos) const;
     void select(int row);
     void fromEditors();
@@ -60,6 +65,7 @@ private:
     labels::LabelSource m_sample;
     Dialogs& m_dialogs;
     bool m_loading = false;
+    double m_dpi = 288;
     int m_dragging = -1;
     bool m_resizing = false;
     QPointF m_dragStart;
