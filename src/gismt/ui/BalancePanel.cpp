@@ -5,6 +5,8 @@
 #include "gismt/ui/TSUZ_Form.h"
 #include "gismt/ui/TfrmSchet.h"
 
+#include "platform/Dialogs.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -22,9 +24,10 @@ QLabel* label(TSUZ_Form& form, const char* name)
 void requestBalanceInto(TSUZ_Form& form)
 {
     form.setError(QString());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const gismt::Balance b = gismt::readBalance(gismt::requestBalance(form.session()));
-    QApplication::restoreOverrideCursor();
+    const gismt::Balance b = [&] {
+        const Dialogs::Busy busy(form.session().dialogs());
+        return gismt::readBalance(gismt::requestBalance(form.session()));
+    }();
     if (b.result != gismt::Balance::Result::Read) {
         form.setError(b.error);
         form.balancePanel()->hide();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -132,11 +133,12 @@ void CodeSearchPanel::SearchCodes()
     f.productGroup = session.productGroup();
 
     gismt::SearchHooks hooks;
-    hooks.busy = [](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
+    std::optional<Dialogs::Busy> busy;
+    hooks.busy = [&busy, &session](bool on) {
+        if (!on)
+            busy.reset();
+        else if (!busy)
+            busy.emplace(session.dialogs());
     };
     hooks.started = [this](int count) { m_form.startWait(0, QString::number(count)); };
     hooks.stepped = [this](int count) { m_form.stepWait(QString::number(count)); };

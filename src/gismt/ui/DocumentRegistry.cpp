@@ -31,32 +31,18 @@ template <class W> W* named(W* w, const char* name)
     return w;
 }
 
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 const QString kExportHint = QStringLiteral("Сохранить в формате Excel");
 
-// Shows the messages of a registry answer with the normal cursor, even in the middle of
-// paged reading.
+// Shows the messages of a registry answer; the busy cursor is lifted while a box is up, even in
+// the middle of paged reading.
 void showMessages(Dialogs& d, const gismt::RegistryPage& page)
 {
-    int lifted = 0;
-    while (QApplication::overrideCursor()) {
-        QApplication::restoreOverrideCursor();
-        ++lifted;
-    }
     for (const QString& m : page.messages) {
         if (page.result == gismt::RegistryPage::Result::Empty)
             d.info(m);
         else
             d.error(m);
     }
-    while (lifted-- > 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 } // namespace
@@ -127,7 +113,7 @@ void DocumentRegistry::readDocuments(int kind)
 {
     gismt::RegistryPage page;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_form.session().dialogs());
         const net::ApiResult answer =
             gismt::requestDocumentList(m_form.session(), dtDokN->date(), dtDokE->date(), kind);
         page = gismt::readDocumentList(answer, dtDokN->date(), dtDokE->date());
@@ -153,7 +139,7 @@ void DocumentRegistry::readReceipts(int kind)
     int offset = 0;
     QString token;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_form.session().dialogs());
         token = SearchReceipts(0, QString());
         while (!token.isEmpty() && !m_form.waitAborted()) {
             offset += 1000;
@@ -234,7 +220,7 @@ void DocumentRegistry::viewDocument(const QString& id)
     Dialogs& d = m_form.session().dialogs();
     net::ApiResult answer;
     {
-        BusyCursor busy;
+        const Dialogs::Busy busy(m_form.session().dialogs());
         answer = gismt::GetDocForIdTrueApi(m_form.session(), id, true,
                                            m_form.sgZakaz()->mode() == ResultGrid::Mode::VOUCHER);
     }

@@ -107,9 +107,10 @@ void ExportsPanel::sbNewTaskClick()
         return;
     }
     const gismt::GisLink link = gismt::GisLink::of(session);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult res = link.post(link.hosts.gismt + gismt::endpoint::kDispenserTasks, body);
-    QApplication::restoreOverrideCursor();
+    const net::ApiResult res = [&] {
+        const Dialogs::Busy busy(session.dialogs());
+        return link.post(link.hosts.gismt + gismt::endpoint::kDispenserTasks, body);
+    }();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1) ").arg(res.status) + errorMessage(res.body));
         return;
@@ -126,11 +127,12 @@ void ExportsPanel::sbAllTaskClick()
     grid->setMode(ResultGrid::Mode::TACK);
     m_form.setError({});
     const gismt::GisLink link = gismt::GisLink::of(session);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult res = link.get(link.hosts.gismt + gismt::endpoint::kDispenserResults +
-                                        QStringLiteral("?page=0&size=100&pg=") +
-                                        QString::number(gismt::numericGroup(session.productGroup())));
-    QApplication::restoreOverrideCursor();
+    const net::ApiResult res = [&] {
+        const Dialogs::Busy busy(session.dialogs());
+        return link.get(link.hosts.gismt + gismt::endpoint::kDispenserResults +
+                        QStringLiteral("?page=0&size=100&pg=") +
+                        QString::number(gismt::numericGroup(session.productGroup())));
+    }();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1). ").arg(res.status) + errorMessage(res.body));
         return;
@@ -156,10 +158,11 @@ void ExportsPanel::sbGetTaskClick()
     if (name.isEmpty())
         return;
     const gismt::GisLink link = gismt::GisLink::of(session);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult res = link.get(link.hosts.gismtAlt + gismt::endpoint::dispenserFile(id),
-                                        net::kKeepAliveDefault, {QStringLiteral("Accept:application/zip")});
-    QApplication::restoreOverrideCursor();
+    const net::ApiResult res = [&] {
+        const Dialogs::Busy busy(session.dialogs());
+        return link.get(link.hosts.gismtAlt + gismt::endpoint::dispenserFile(id), net::kKeepAliveDefault,
+                        {QStringLiteral("Accept:application/zip")});
+    }();
     if (res.status != 200) {
         m_form.setError(QStringLiteral("Ошибка (%1). ").arg(res.status) + errorMessage(res.body));
         return;

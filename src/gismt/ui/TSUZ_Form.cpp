@@ -23,6 +23,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -329,23 +330,8 @@ void TSUZ_Form::showTokenState()
 // does the exchange and keeps what it settles, the window shows it.
 void TSUZ_Form::btnGetTokenClick()
 {
-    struct Cursor
-    {
-        bool on = false;
-        void set()
-        {
-            if (!on)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            on = true;
-        }
-        void restore()
-        {
-            if (on)
-                QApplication::restoreOverrideCursor();
-            on = false;
-        }
-        ~Cursor() { restore(); }
-    } cursor;
+    // Busy while the exchange runs; lifted for the questions and the manual token form.
+    std::optional<Dialogs::Busy> busy;
 
     lbErr->clear();
     btnGetToken->setEnabled(false);
@@ -366,9 +352,14 @@ void TSUZ_Form::btnGetTokenClick()
     };
     choices.chooseOrganisation = chooseOrganisation;
     choices.companyLookup = companyLookup;
-    choices.busy = [&cursor](bool on) { on ? cursor.set() : cursor.restore(); };
+    choices.busy = [this, &busy](bool on) {
+        if (!on)
+            busy.reset();
+        else if (!busy)
+            busy.emplace(m_session.dialogs());
+    };
     const gismt::GisSession::Setup setup = m_session.setUpExchange(choices);
-    cursor.restore();
+    busy.reset();
 
     if (setup.answered())
         if (auto* check = findChild<QPushButton*>(QStringLiteral("btnCheckConnect")))

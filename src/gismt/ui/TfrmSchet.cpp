@@ -113,10 +113,10 @@ void TfrmSchet::btnGetClick()
     }
     if (m_setError)
         m_setError(QString());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const net::ApiResult r =
-        gismt::requestTopUp(m_session, gismt::topUpBody(edLicSchet->text(), email, edSumma->text()));
-    QApplication::restoreOverrideCursor();
+    const net::ApiResult r = [&] {
+        const Dialogs::Busy busy(dialogs);
+        return gismt::requestTopUp(m_session, gismt::topUpBody(edLicSchet->text(), email, edSumma->text()));
+    }();
     if (!r.answered()) {
         dialogs.info(QStringLiteral("Сервер честного знака не отвечает или отсутствует интернет"));
         return;

@@ -67,12 +67,6 @@ public:
     }
 };
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 SuzPage* installSuz(TSUZ_Form& form)
@@ -357,7 +351,7 @@ void SuzPage::syncFields()
 void SuzPage::btnProverkaClick()
 {
     syncFields();
-    WaitCursor wait;
+    const Dialogs::Busy wait(m_form.session().dialogs());
     m_client.check();
     if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID")))
         oms->setText(m_client.omsId);
@@ -496,7 +490,7 @@ void SuzPage::btnOpenExcelClick()
         return;
     const QString path = chosen.files.first();
     s.setSheetOrderDir(QFileInfo(path).absolutePath());
-    WaitCursor wait;
+    const Dialogs::Busy wait(m_form.session().dialogs());
     LoadedLines loaded = readSheetOrderFile(path, cbMetod->currentText(), cbTipKM->currentText());
     if (!loaded.ok) {
         m_form.session().dialogs().error(kMsgOrderFileFailed);
@@ -584,7 +578,7 @@ void SuzPage::requestCards()
                                        QStringLiteral("ncp")};
     PublishedCards cards;
     {
-        WaitCursor wait;
+        const Dialogs::Busy wait(m_form.session().dialogs());
         cards =
             requestPublishedCards(session, groups.value(int(codesOfGroups.indexOf(session.productGroup()))));
     }
@@ -644,7 +638,7 @@ void SuzPage::btnZakasCreateClick()
                       edMyOpisan->text()};
     SuzClient::Created created;
     {
-        WaitCursor wait;
+        const Dialogs::Busy wait(m_form.session().dialogs());
         created = m_client.createOrders(lines, a, edMrz->text());
     }
     if (!created.ids.isEmpty())
@@ -673,7 +667,7 @@ void SuzPage::btnStatusClick()
     m_rows.clear();
     SuzClient::OrderList list;
     {
-        WaitCursor wait;
+        const Dialogs::Busy wait(m_form.session().dialogs());
         list = m_client.readOrders();
     }
     if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID")))
@@ -754,7 +748,7 @@ void SuzPage::btnAccessClick()
 {
     syncFields();
     {
-        WaitCursor wait;
+        const Dialogs::Busy wait(m_form.session().dialogs());
         m_client.checkAvailability(m_rows);
     }
     showOrders();
@@ -770,7 +764,7 @@ void SuzPage::btnGetKodeClick()
     const int take = cbViborKod->currentIndex();
     SuzClient::Downloaded d;
     {
-        WaitCursor wait;
+        const Dialogs::Busy wait(m_form.session().dialogs());
         d = m_client.downloadCodes(m_rows, i,
                                    take == 0   ? Take::Order
                                    : take == 1 ? Take::SubOrder
@@ -791,7 +785,7 @@ void SuzPage::btnGetKodeTwiseClick()
     syncFields();
     QString path;
     {
-        WaitCursor wait;
+        const Dialogs::Busy wait(m_form.session().dialogs());
         path = m_client.downloadAgain(m_rows[i]);
     }
     if (!path.isEmpty())
