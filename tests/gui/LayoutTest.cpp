@@ -28,6 +28,17 @@ protected:
         return QStringLiteral("010460000000001721%1").arg(n, 6, 10, QLatin1Char('0'));
     }
 
+    // A few codes in the table and a token held: every command of the window is open.
+    void fillWithToken()
+    {
+        QVector<QStringList> rows;
+        for (int i = 0; i < 3; ++i)
+            rows.append({QString(), code(i), QString()});
+        w->table().setRows(rows);
+        w->EnableButton();
+        w->SetTokenCommands(true);
+    }
+
     QList<QToolButton*> commandButtons()
     {
         QList<QToolButton*> out;
@@ -82,12 +93,7 @@ TEST_F(LayoutTest, ToolbarKeepsEveryCommandOnTheBarInFixedPlaces)
     EXPECT_TRUE(!more || !more->isVisible());
     EXPECT_FALSE(find<QToolButton>("sbDeleteButton")->isEnabled());
 
-    QVector<QStringList> rows;
-    for (int i = 0; i < 3; ++i)
-        rows.append({QString(), code(i), QString()});
-    w->table().setRows(rows);
-    w->EnableButton();
-    w->SetTokenCommands(true);
+    fillWithToken();
     QApplication::processEvents();
     for (int i = 0; i < buttons.size(); ++i)
         EXPECT_EQ(buttons[i]->x(), places[i]) << buttons[i]->objectName().toStdString();
@@ -101,12 +107,7 @@ TEST_F(LayoutTest, ToolbarKeepsEveryCommandOnTheBarInFixedPlaces)
 
 TEST_F(LayoutTest, EveryTabPageFitsTheWindow)
 {
-    QVector<QStringList> rows;
-    for (int i = 0; i < 3; ++i)
-        rows.append({QString(), code(i), QString()});
-    w->table().setRows(rows);
-    w->EnableButton();
-    w->SetTokenCommands(true);
+    fillWithToken();
     auto* tabs = find<QTabWidget>("PageControl1");
     QStringList problems;
     const QString shots = qEnvironmentVariable("TARVENKOL_LAYOUT_SHOTS");
