@@ -126,6 +126,9 @@ QJsonObject generated(const QJsonObject& req, long serial, int index)
     };
     if (req.contains(QStringLiteral("parent")))
         o.insert(QStringLiteral("parent"), text(req, "parent"));
+    // A set or pack already formed lists its children.
+    if (req.contains(QStringLiteral("child")))
+        o.insert(QStringLiteral("child"), req.value(QStringLiteral("child")).toArray());
     if (req.contains(QStringLiteral("withdrawReason")))
         o.insert(QStringLiteral("withdrawReason"), text(req, "withdrawReason"));
     return o;
@@ -161,7 +164,10 @@ void cisesInfo(Stand& stand, const httplib::Request& req, httplib::Response& res
     std::lock_guard<std::mutex> g(stand.lock());
     for (const QJsonValue& v : asked) {
         const std::string cis = v.toString().toStdString();
-        const auto it = state().codes.find(cis);
+        auto it = state().codes.find(cis);
+        // A code asked with its crypto tail is known by the part before the first GS.
+        if (it == state().codes.end() && cis.find('\x1D') != std::string::npos)
+            it = state().codes.find(cis.substr(0, cis.find('\x1D')));
         if (it != state().codes.end())
             out.append(answerFor(it->second));
         else // GIS MT answers a code it does not know with the code alone and an error text
@@ -296,7 +302,7 @@ void registerCodes(Stand& stand)
     loadCodes(stand);
 
     // {"generate": N, "gtin", "status", "owner", "ownerName", "productName", "packageType", "parent",
-    //  "withdrawReason", "bracketed"} -> {"codes": [...]}; or {"codes": [cisInfo...], "bracketed"}.
+    //  "child", "withdrawReason", "bracketed"} -> {"codes": [...]}; or {"codes": [cisInfo...], "bracketed"}.
     srv.Post("/control/codes", [&stand](const httplib::Request& req, httplib::Response& res) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
         const bool bracketed = o.value(QStringLiteral("bracketed")).toBool();

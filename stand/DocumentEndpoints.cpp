@@ -234,10 +234,15 @@ QString aggregationProblem(const QJsonObject& doc, const QString& inn)
         const QJsonArray items = u.value(QStringLiteral("sntins")).toArray();
         if (serial.isEmpty() || items.isEmpty())
             return QStringLiteral("Упаковка без кода или без вложений");
+        // A set counts its items in both members; a pack is one aggregated unit.
+        const QString type = u.value(QStringLiteral("aggregationType")).toString();
+        const bool set = type == QLatin1String("SETS_AGGREGATION");
         if (u.value(QStringLiteral("aggregationUnitCapacity")).toInt(-1) != items.size() ||
-            u.value(QStringLiteral("aggregatedItemsCount")).toInt(-1) != 1 ||
-            u.value(QStringLiteral("aggregationType")).toString() != QLatin1String("AGGREGATION"))
+            u.value(QStringLiteral("aggregatedItemsCount")).toInt(-1) != (set ? items.size() : 1) ||
+            (!set && type != QLatin1String("AGGREGATION")))
             return QStringLiteral("Неверное описание упаковки ") + serial;
+        if (set && u.value(QStringLiteral("unitSerialNumber")).toString().size() > 31)
+            return QStringLiteral("Код набора передан с криптохвостом: ") + serial;
         for (const QJsonValue& item : items)
             if (item.toString().isEmpty())
                 return QStringLiteral("Пустой код вложения в упаковке ") + serial;
@@ -278,8 +283,11 @@ void createAggregation(Stand& stand, const httplib::Request& req, httplib::Respo
     d.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     d.number = d.id;
     d.docDate = QDateTime::currentDateTimeUtc();
-    d.type = QStringLiteral("AGGREGATION_DOCUMENT");
-    d.pg = QStringLiteral("tobacco");
+    const QJsonArray units = doc.object().value(QStringLiteral("aggregationUnits")).toArray();
+    const bool sets = units.first().toObject().value(QStringLiteral("aggregationType")).toString() ==
+                      QLatin1String("SETS_AGGREGATION");
+    d.type = sets ? QStringLiteral("SETS_AGGREGATION") : QStringLiteral("AGGREGATION_DOCUMENT");
+    d.pg = param(req, "pg").isEmpty() ? QStringLiteral("tobacco") : param(req, "pg");
     d.content = QByteArray::fromStdString(content);
     d.senderName = QStringLiteral("Участник ") + d.inn;
     {

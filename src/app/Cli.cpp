@@ -10,6 +10,7 @@
 #include "app/CliPack.h"
 #include "app/CliScan.h"
 #include "app/CliSendDoc.h"
+#include "app/CliSets.h"
 #include "app/CliSign.h"
 #include "app/CliSuz.h"
 #include "app/CliUpd.h"
@@ -126,6 +127,16 @@ const QList<CliVerb>& cliVerbs()
           {"one-document", nullptr, "единый документ на все агрегации"},
           {"send", nullptr, "отправить в ГИС МТ"},
           {"out", "ФАЙЛ", "записать файл выгрузки (.xml) или таблицу агрегации (.xlsx)"},
+          kFilter}},
+        {"sets",
+         "sets --set-codes FILE [--set-codes FILE]... [--check] [--partial] (--send | --out FILE.xml | --out "
+         "FILE.xlsx) [--filter N] CODEFILE...",
+         runSets,
+         {{"set-codes", "ФАЙЛ", "файл с кодами наборов (можно несколько раз)"},
+          {"check", nullptr, "проверить коды в ГИС МТ перед формированием"},
+          {"partial", nullptr, "формировать наборы, даже если собрать удастся не все"},
+          {"send", nullptr, "отправить документ формирования наборов в ГИС МТ"},
+          {"out", "ФАЙЛ", "записать файл для загрузки в ЛК (.xml) или таблицу наборов (.xlsx)"},
           kFilter}},
         {"update-check",
          "update-check [--install]",

@@ -1,5 +1,6 @@
 #include "circulation/PackingSend.h"
 
+#include "circulation/Sets.h"
 #include "circulation/Sscc.h"
 #include "codes/CodeRules.h"
 #include "codes/CodeTable.h"
@@ -58,15 +59,16 @@ QString globalErrors(const QString& body)
     return parts.join(kCrlf);
 }
 
-// The follow-up of a created aggregation document; false when it did not come back CHECKED_OK.
-bool followUp(gismt::GisSession& session, const QString& id)
+} // namespace
+
+bool followAggregation(gismt::GisSession& session, const QString& id, int waitMs, const QString& doneHead)
 {
     Dialogs& dialogs = session.dialogs();
     bool ok = false;
     {
         const Dialogs::Busy busy(dialogs);
         // GIS MT checks a document within seconds; asking earlier finds it still in progress.
-        session.clock().sleep(5000);
+        session.clock().sleep(waitMs);
     }
     net::ApiResult info;
     {
@@ -84,8 +86,7 @@ bool followUp(gismt::GisSession& session, const QString& id)
         const QString status = o.value(QStringLiteral("status")).toString();
         if (status == QLatin1String("CHECKED_OK")) {
             ok = true;
-            dialogs.info(QStringLiteral("Документ формирования упаковки № ") + id +
-                         QStringLiteral(" успешно обработан"));
+            dialogs.info(doneHead + id + QStringLiteral(" успешно обработан"));
         } else {
             QString text =
                 QStringLiteral("Статус обработки документа ") + gismt::StatusDocument(status) + kCrlf;
@@ -98,6 +99,8 @@ bool followUp(gismt::GisSession& session, const QString& id)
     }
     return ok;
 }
+
+namespace {
 
 // One document for one pack or for all: created, then the follow-up when the user asks.
 void sendOneAggregation(gismt::GisSession& session, const QByteArray& json, PackingSent& out)
@@ -129,7 +132,20 @@ void sendOneAggregation(gismt::GisSession& session, const QByteArray& json, Pack
     if (dialogs.confirm(QStringLiteral("Документ формирование упаковки № ") + post.id +
                         QStringLiteral(" успешно создан в системе") + kCrlf +
                         QStringLiteral("Вы хотите узнать результат его обработки?")))
-        out.followedOk = followUp(session, post.id);
+        out.followedOk =
+            followAggregation(session, post.id, 5000, QStringLiteral("Документ формирования упаковки № "));
+}
+
+// Sets of the packing tab go through the document submission as SETS_AGGREGATION.
+void sendPackedSets(gismt::GisSession& session, const QByteArray& body, PackingSent& out)
+{
+    const gismt::CreatedDocument doc =
+        gismt::CreateDocTrueApi(session, body, QStringLiteral("SETS_AGGREGATION"));
+    if (!doc.created())
+        return;
+    out.ids << doc.id;
+    out.allCreated = true;
+    out.followedOk = doc.docStatus.isEmpty() || doc.docStatus == QLatin1String("CHECKED_OK");
 }
 
 void sendPerPack(gismt::GisSession& session, const QString& inn, const QVector<Pack>& packs, PackingSent& out,
@@ -225,7 +241,7 @@ QByteArray aggregationMultipart(const QByteArray& json)
            json + "\r\n--" + kAggregationBoundary + "--\r\n";
 }
 
-AggregationPost postAggregation(gismt::GisSession& session, const QByteArray& json)
+AggregationPost postAggregation(gismt::GisSession& session, const QByteArray& json, const QString& query)
 {
     AggregationPost out;
     const QString signature = session.signatures().CreateSign(json);
@@ -234,7 +250,7 @@ AggregationPost postAggregation(gismt::GisSession& session, const QByteArray& js
     out.signedOk = true;
     net::ApiCall call;
     call.method = QStringLiteral("POST");
-    call.url = session.hosts().gismt + kAggregationCreate;
+    call.url = session.hosts().gismt + kAggregationCreate + query;
     call.contentType =
         QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(kAggregationBoundary);
     call.headers = {session.bearerHeader(),
@@ -286,6 +302,11 @@ PackingSent sendPacking(gismt::GisSession& session, const CodeTable& table, cons
                 out.asked = true;
                 return out;
             }
+            if (request.kind == PackKind::Set) {
+                sendPackedSets(session,
+                               packedSetsBody(inn, {singlePack(table, request.pack.trimmed(), false)}), out);
+                return out;
+            }
             sendOneAggregation(session, aggregationBody(inn, {singlePack(table, code, false)}), out);
             return out;
         }
@@ -296,6 +317,15 @@ PackingSent sendPacking(gismt::GisSession& session, const CodeTable& table, cons
             return out;
         }
         const QVector<Pack> packs = packsOfTable(table);
+        if (request.kind == PackKind::Set) {
+            // Sets always go as one document with a unit per set.
+            if (!dialogs.confirm(QStringLiteral("Вы уверены, что хотите сформировать наборы в ГИС МТ?"))) {
+                out.asked = true;
+                return out;
+            }
+            sendPackedSets(session, packedSetsBody(inn, packs), out);
+            return out;
+        }
         if (request.oneDocument) {
             if (!dialogs.confirm(QStringLiteral(
                     "Вы уверены, что хотите создать один общий документ агрегации в ГИС МТ?"))) {

@@ -59,7 +59,12 @@ struct AggregationPost
     QString id;
     bool accepted() const { return answer.status == 200 || answer.status == 201; }
 };
-AggregationPost postAggregation(gismt::GisSession& session, const QByteArray& json);
+// query ("?pg=...") goes after the path as it is.
+AggregationPost postAggregation(gismt::GisSession& session, const QByteArray& json,
+                                const QString& query = {});
+// The follow-up of a created aggregation document after waitMs: its processing result told with
+// doneHead + id + " успешно обработан" or the status and errors. False unless CHECKED_OK.
+bool followAggregation(gismt::GisSession& session, const QString& id, int waitMs, const QString& doneHead);
 
 // An upload file of the tab: what the save dialog shows and what goes into the file.
 struct UploadFile

@@ -180,7 +180,19 @@ void TMarkirovka::buildCentral()
     m_shipment = new TShipmentTab(*this);
     addPage(m_shipment, QStringLiteral("Отгрузка"));
     addPage(new TWithdrawalTab(*this), QStringLiteral("Вывод из оборота"));
-    m_setsArea = addPage(new TSetsTab(*this), QStringLiteral("Наборы"));
+    m_sets = new TSetsTab(*this);
+    m_setsArea = addPage(m_sets, QStringLiteral("Наборы"));
+    m_sets->importCodeFiles = [this] { ImportCodeFiles(); };
+    // The introduction tab is not among the tabs otherwise: the set assembly brings it forward.
+    m_sets->hooks.showIntroduction = [this] {
+        PageControl1->setTabVisible(1, true);
+        PageControl1->setCurrentIndex(1);
+    };
+    m_sets->hooks.showPrintTab = [this] { PageControl1->setCurrentIndex(0); };
+    m_sets->hooks.openTokenDialog = [this] {
+        if (openGisWindow)
+            openGisWindow();
+    };
     m_packing = new TPackingTab(*this);
     addPage(m_packing, QStringLiteral("Формирование упаковки"));
     m_packing->printSscc = [this](const QStringList& codes, const QString& layout) {

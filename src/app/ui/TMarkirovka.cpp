@@ -179,6 +179,7 @@ void TMarkirovka::setGisSession(gismt::GisSession* session)
     const bool first = !m_gis && session;
     m_gis = session;
     m_packing->setGisSession(session);
+    m_sets->setGisSession(session);
     if (first)
         setUpChecks();
 }

@@ -29,6 +29,7 @@ class QWidget;
 class TCrpt_Form;
 class TIntroductionTab;
 class TPackingTab;
+class TSetsTab;
 class TPrintTab;
 class TShipmentTab;
 namespace gismt {
@@ -214,6 +215,7 @@ private:
     TIntroductionTab* m_introduction = nullptr; // shown only by the set assembly
     TShipmentTab* m_shipment = nullptr;
     TPackingTab* m_packing = nullptr;
+    TSetsTab* m_sets = nullptr;
     QWidget* m_setsArea = nullptr; // nicotine products only
     QMenu* m_tableMenu = nullptr;
     TCrpt_Form* m_crpt = nullptr;
