@@ -1,5 +1,6 @@
 #include "app/ui/MainGis.h"
 
+#include "app/ui/MainCatalogue.h"
 #include "app/ui/MainUpd.h"
 #include "app/ui/TMarkirovka.h"
 #include "gismt/GisSession.h"
@@ -73,6 +74,7 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
                              window.companyName());
     };
     window.setGisSession(&session);
+    connectCatalogue(window, session);
     // Made now, not on first use: a refused silent sign-in at start-up is shown in its lbErr.
     gisWindow(window);
     connectUpd(window, session);

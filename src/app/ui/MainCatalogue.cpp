@@ -1,0 +1,24 @@
+#include "app/ui/MainCatalogue.h"
+
+#include "app/ui/TMarkirovka.h"
+#include "catalogue/ui/TNC_frm.h"
+
+#include <QAction>
+
+void connectCatalogue(TMarkirovka& window, gismt::GisSession& session)
+{
+    auto* form = new TNC_frm(
+        window.dialogs(), window.clock(),
+        CatalogueWindowLinks::of(session, window.paths().file(QStringLiteral("feed.ini"))), &window);
+    if (QAction* nk = window.findChild<QAction*>(QStringLiteral("nNK")))
+        QObject::connect(nk, &QAction::triggered, form, [form] {
+            form->show();
+            form->raise();
+            form->activateWindow();
+        });
+    if (QAction* similar = window.findChild<QAction*>(QStringLiteral("nCopyTovar")))
+        QObject::connect(similar, &QAction::triggered, form, [&window, form] {
+            if (window.table().isFilled())
+                form->createSimilar(window.table().cell(window.currentCodeRow(), 1).trimmed());
+        });
+}

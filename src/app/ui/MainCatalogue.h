@@ -1,0 +1,10 @@
+#pragma once
+
+class TMarkirovka;
+namespace gismt {
+class GisSession;
+}
+
+// The National Catalogue window of the main window: "Национальный каталог" opens it and
+// "Создать аналогичный товар" of the code table's popup opens it on the selected row's product.
+void connectCatalogue(TMarkirovka& window, gismt::GisSession& session);
