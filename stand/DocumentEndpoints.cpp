@@ -142,6 +142,29 @@ QJsonArray checkBody(const QByteArray& body, const QString& inn)
     return {};
 }
 
+// Introduction documents: the participant named in them must own the token and codes must be
+// there.
+QJsonArray introductionErrors(const QByteArray& body, const QString& inn)
+{
+    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    for (const char* key : {"participant_inn", "trade_participant_inn"}) {
+        const QString participant = o.value(QLatin1String(key)).toString();
+        if (o.contains(QLatin1String(key)) && participant != inn)
+            return {QStringLiteral("ИНН участника ") + participant +
+                    QStringLiteral(" не совпадает с ИНН владельца токена")};
+    }
+    for (const char* key : {"products", "products_list"})
+        if (o.contains(QLatin1String(key)) && o.value(QLatin1String(key)).toArray().isEmpty())
+            return {QStringLiteral("Документ не содержит кодов")};
+    // Remains are described by codes the register knows.
+    for (const QJsonValue& v : o.value(QStringLiteral("products_list")).toArray()) {
+        const QString ki = v.toObject().value(QStringLiteral("ki")).toString();
+        if (v.toObject().contains(QStringLiteral("ki")) && registeredCodeOf(ki).isEmpty())
+            return {QStringLiteral("Код ") + ki + QStringLiteral(" не найден в ГИС МТ")};
+    }
+    return {};
+}
+
 // The legacy host refuses with a list of globalErrors instead of error_message.
 void refuseAs(httplib::Response& res, bool legacy, int status, const QString& text)
 {
@@ -151,7 +174,8 @@ void refuseAs(httplib::Response& res, bool legacy, int status, const QString& te
         refuse(res, status, text);
 }
 
-void create(Stand& stand, const httplib::Request& req, httplib::Response& res, bool legacy = false)
+void create(Stand& stand, const httplib::Request& req, httplib::Response& res, bool legacy = false,
+            bool remains = false)
 {
     const std::string inn = stand.requireBearer(req, res);
     if (inn.empty())
@@ -186,8 +210,11 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
         return;
     }
 
-    if (legacy && type != QLatin1String("REAGGREGATION_DOCUMENT") &&
-        type != QLatin1String("DISAGGREGATION_DOCUMENT")) {
+    static const QStringList legacyTypes = {
+        QStringLiteral("REAGGREGATION_DOCUMENT"), QStringLiteral("DISAGGREGATION_DOCUMENT"),
+        QStringLiteral("LP_INTRODUCE_GOODS"), QStringLiteral("LK_INDI_COMMISSIONING"),
+        QStringLiteral("LP_FTS_INTRODUCE")};
+    if (legacy && !legacyTypes.contains(type)) {
         refuseAs(res, legacy, 400,
                  QStringLiteral("Тип документа ") + type + QStringLiteral(" не принимается"));
         return;
@@ -204,6 +231,17 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
     {
         std::lock_guard<std::mutex> g(stand.lock());
         d.errors = checkBody(d.content, d.inn);
+        static const QStringList introductions = {
+            QStringLiteral("LP_INTRODUCE_GOODS"), QStringLiteral("LK_INDI_COMMISSIONING"),
+            QStringLiteral("LP_FTS_INTRODUCE"), QStringLiteral("LP_INTRODUCE_OST")};
+        if (d.errors.isEmpty() && introductions.contains(type))
+            d.errors = introductionErrors(d.content, d.inn);
+        // The remains document of the main host's personal-account path is refused with 422
+        // and a single error.
+        if (remains && !d.errors.isEmpty()) {
+            replyJson(res, QJsonObject{{QStringLiteral("error"), d.errors.first().toString()}}, 422);
+            return;
+        }
         // The legacy host refuses a body it cannot take instead of recording its errors.
         if (legacy && !d.errors.isEmpty()) {
             replyJson(res, QJsonObject{{QStringLiteral("globalErrors"), d.errors}}, 400);
@@ -519,6 +557,19 @@ void registerDocuments(Stand& stand)
              [&stand](const httplib::Request& req, httplib::Response& res) {
                  createAggregation(stand, req, res);
              });
+    // The personal-account creation path of the main host: remains marking only.
+    srv.Post("/gismt/api/v3/lk/documents/create", [&stand](const httplib::Request& req,
+                                                           httplib::Response& res) {
+        bool ok = false;
+        if (bodyObject(req, &ok).value(QStringLiteral("type")).toString() !=
+            QLatin1String("LP_INTRODUCE_OST")) {
+            replyJson(res,
+                      QJsonObject{{QStringLiteral("error"), QStringLiteral("Тип документа не принимается")}},
+                      422);
+            return;
+        }
+        create(stand, req, res, false, true);
+    });
     srv.Post(
         "/gismt-legacy/api/v3/lk/documents/create",
         [&stand](const httplib::Request& req, httplib::Response& res) { create(stand, req, res, true); });

@@ -6,8 +6,10 @@
 #include "app/CliCheck.h"
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
+#include "app/CliIntroduce.h"
 #include "app/CliLabels.h"
 #include "app/CliPack.h"
+#include "app/CliReport.h"
 #include "app/CliScan.h"
 #include "app/CliSendDoc.h"
 #include "app/CliSets.h"
@@ -171,6 +173,49 @@ const QList<CliVerb>& cliVerbs()
          "suz-close --order ID [--gtin GTIN]   (пароль ключа со стандартного ввода)",
          runSuzClose,
          {{"order", "ID", "номер заказа"}, {"gtin", "GTIN", "GTIN подзаказа"}}},
+        {"introduce",
+         "introduce [--kind N|НАЗВАНИЕ] [--date ДД.ММ.ГГГГ] [--tnved КОД] [--permit-kind N|НАЗВАНИЕ] "
+         "[--permit-number ТЕКСТ] [--permit-date ДД.ММ.ГГГГ] [--product-name ТЕКСТ] [--country N|НАЗВАНИЕ] "
+         "[--exporter-inn ТЕКСТ] [--exporter-name ТЕКСТ] [--primary-doc ТЕКСТ] [--primary-doc-date "
+         "ДД.ММ.ГГГГ] "
+         "[--declaration НОМЕР] [--declaration-date ДД.ММ.ГГГГ] [--filter N] (--out ФАЙЛ | --send) ФАЙЛ...   "
+         "(пароль ключа со стандартного ввода)",
+         runIntroduce,
+         {{"kind", "N", "вид ввода в оборот: номер 0..5 или название"},
+          {"date", "ДД.ММ.ГГГГ", "дата производства, получения или импорта"},
+          {"tnved", "КОД", "код ТН ВЭД"},
+          {"permit-kind", "N", "вид документа соответствия: 0 сертификат, 1 декларация"},
+          {"permit-number", "ТЕКСТ", "номер документа соответствия"},
+          {"permit-date", "ДД.ММ.ГГГГ", "дата документа соответствия"},
+          {"product-name", "ТЕКСТ", "наименование товаров"},
+          {"country", "N", "страна экспортер: номер 0..3 или название"},
+          {"exporter-inn", "ТЕКСТ", "ИНН экспортера"},
+          {"exporter-name", "ТЕКСТ", "наименование экспортера"},
+          {"primary-doc", "ТЕКСТ", "номер первичного документа"},
+          {"primary-doc-date", "ДД.ММ.ГГГГ", "дата первичного документа"},
+          {"declaration", "НОМЕР", "номер декларации на товары"},
+          {"declaration-date", "ДД.ММ.ГГГГ", "дата декларации"},
+          {"out", "ФАЙЛ", "создать файл для ввода в оборот (.xml добавляется)"},
+          {"send", nullptr, "отправить в ГИС МТ"},
+          kFilter}},
+        {"report",
+         "report [--kind N|НАЗВАНИЕ] [--reason N|НАЗВАНИЕ] [--kpp КПП] [--fias ФИАС] [--address АДРЕС] "
+         "[--with-child] [--wait СЕКУНДЫ] [--filter N] --send ФАЙЛ... | --status ОТЧЕТ | --receipt ОТЧЕТ | "
+         "--places | --fias-by-address --address АДРЕС   (пароль ключа со стандартного ввода)",
+         runReport,
+         {{"kind", "N", "вид отчета: 0 Нанесение, 1 Отбраковка"},
+          {"reason", "N", "причина отбраковки: номер или название"},
+          {"kpp", "КПП", "КПП места осуществления деятельности"},
+          {"fias", "ФИАС", "код ФИАС места осуществления деятельности"},
+          {"address", "АДРЕС", "адрес производства (выбытия)"},
+          {"with-child", nullptr, "списывать все вложенные элементы"},
+          {"wait", "СЕКУНДЫ", "сколько ждать обработки отчета (900)"},
+          {"send", nullptr, "отправить отчет о нанесении или отбраковке"},
+          {"status", "ОТЧЕТ", "статус отчета"},
+          {"receipt", "ОТЧЕТ", "квитанция отчета"},
+          {"places", nullptr, "места осуществления деятельности из СУЗ"},
+          {"fias-by-address", nullptr, "код ФИАС по адресу"},
+          kFilter}},
         {"nk-send",
          "nk-send [--moderation] [--batch] [--generate-gtin] CARD...   (пароль ключа со стандартного ввода)",
          runNkSend,

@@ -26,7 +26,13 @@ public:
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
     OpenResult openFiles(const FileDialogSpec&) override { return {}; }
     QString saveFile(const FileDialogSpec&) override { return saveAnswer; }
-    void trayBalloon(MessageKind, const QString&, const QString&) override {}
+    // Tray notifications reach the verb only when it asks for them.
+    std::function<void(const QString& text)> tray;
+    void trayBalloon(MessageKind, const QString&, const QString& text) override
+    {
+        if (tray)
+            tray(text);
+    }
     void errorSound() override {}
     QString password(const QString& title, const QString& prompt, bool* ok) override;
 

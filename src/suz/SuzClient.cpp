@@ -915,10 +915,23 @@ SuzClient::Reply SuzClient::GetDocument(const QString& reportId, const QString& 
     Reply out;
     const net::ApiResult r =
         send(call(QStringLiteral("GET"), endpoint::receiptDocument(reportId, docId, omsId)));
-    if (r.status == 200)
+    if (r.status == 200) {
         out.value = r.body;
-    else
-        m_session.dialogs().error(QString());
+        return out;
+    }
+    // The station's own words, so the user learns why there is no receipt.
+    if (!r.answered()) {
+        out.error = net::noAnswerText(r, kNoSuzServer);
+    } else {
+        QString reason = globalErrorsText(r.body);
+        if (reason.isEmpty())
+            reason = fieldErrorsText(r.body);
+        if (reason.isEmpty())
+            reason = r.body.trimmed();
+        out.error = QStringLiteral("Ошибка получения документа квитанции (") + QString::number(r.status) +
+                    QStringLiteral(") ") + reason;
+    }
+    m_session.dialogs().error(out.error);
     return out;
 }
 

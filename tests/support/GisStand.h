@@ -30,12 +30,13 @@ inline const QString kParticipantInn = QStringLiteral("7700000000");
 
 // An EC signing CA and a participant certificate with its key, written as ca.crt and
 // participant.crt/.key into folder. Returns the participant's thumbprint.
-inline QString makeSigningCertificates(const QString& folder, const QString& caFile)
+inline QString makeSigningCertificates(const QString& folder, const QString& caFile,
+                                       const QString& inn = kParticipantInn)
 {
     QDir().mkpath(folder);
     const testcert::Cert ca = testcert::make({{"CN", QStringLiteral("Тестовый УЦ")}}, -1, 365, nullptr, true);
-    const testcert::Cert participant = testcert::make(
-        {{"CN", QStringLiteral("ООО \"Ромашка\"")}, {"1.2.643.100.4", kParticipantInn}}, -1, 365, &ca);
+    const testcert::Cert participant =
+        testcert::make({{"CN", QStringLiteral("ООО \"Ромашка\"")}, {"1.2.643.100.4", inn}}, -1, 365, &ca);
     writeAll(caFile, testcert::certPem(ca));
     writeAll(QDir(folder).filePath("ca.crt"), testcert::certPem(ca));
     writeAll(QDir(folder).filePath("participant.crt"), testcert::certPem(participant));
@@ -55,12 +56,13 @@ struct GisStandShared
     StandProcess stand;
     bool ok = false;
 
-    GisStandShared()
+    // The participant certificate carries inn.
+    explicit GisStandShared(const QString& inn = kParticipantInn)
     {
         tls = makeTestCerts(dir.filePath(QStringLiteral("tls")));
         signingCa = dir.filePath(QStringLiteral("signing-ca.pem"));
         certFolder = dir.filePath(QStringLiteral("certs"));
-        thumbprint = makeSigningCertificates(certFolder, signingCa);
+        thumbprint = makeSigningCertificates(certFolder, signingCa, inn);
         ok = tls.ok && stand.start(tls, {}, {tls.caCert, signingCa});
     }
     static GisStandShared& instance()
@@ -74,12 +76,13 @@ struct GisStandShared
 struct GisSessionEnv
 {
     explicit GisSessionEnv(StandProcess& stand, const QString& certFolder, const QString& thumbprint,
-                           int timeoutSec = 90, const QString& group = QStringLiteral("0"))
-        : stand(stand), paths(dir.path())
+                           int timeoutSec = 90, const QString& group = QStringLiteral("0"),
+                           const QString& inn = kParticipantInn)
+        : stand(stand), paths(dir.path()), inn(inn)
     {
         stand.writeHosts(paths.iniFile(), timeoutSec);
         IniFile ini(paths.iniFile());
-        ini.writeString(QStringLiteral("Ovner"), QStringLiteral("INN"), kParticipantInn);
+        ini.writeString(QStringLiteral("Ovner"), QStringLiteral("INN"), inn);
         ini.writeString(QStringLiteral("CRPT"), QStringLiteral("TG"), group);
         ini.writeString(QStringLiteral("CRPT"), QStringLiteral("ThumbPrint"), thumbprint);
         net = std::make_unique<net::Network>(
@@ -92,9 +95,8 @@ struct GisSessionEnv
 
     QString token()
     {
-        const net::ApiResult r =
-            stand.control(QStringLiteral("POST"), QStringLiteral("/control/token"),
-                          QStringLiteral("{\"inn\":\"%1\"}").arg(kParticipantInn).toUtf8());
+        const net::ApiResult r = stand.control(QStringLiteral("POST"), QStringLiteral("/control/token"),
+                                               QStringLiteral("{\"inn\":\"%1\"}").arg(inn).toUtf8());
         return QJsonDocument::fromJson(r.body.toUtf8()).object().value(QStringLiteral("token")).toString();
     }
     void control(const QString& path, const QJsonObject& body)
@@ -114,6 +116,7 @@ struct GisSessionEnv
     StandProcess& stand;
     QTemporaryDir dir;
     AppPaths paths;
+    QString inn;
     ManualClock clock{QDateTime::currentDateTime()};
     ScriptedDialogs dialogs;
     std::unique_ptr<net::Network> net;

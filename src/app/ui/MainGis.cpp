@@ -3,6 +3,8 @@
 #include "app/ui/MainCatalogue.h"
 #include "app/ui/MainUpd.h"
 #include "app/ui/TMarkirovka.h"
+#include "circulation/ui/TIntroductionTab.h"
+#include "circulation/ui/TReportTab.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
 #include "gismt/ui/CodeSearchPanel.h"
@@ -12,9 +14,48 @@
 #include "suz/ui/SuzPage.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTabWidget>
 
 namespace {
+
+// The report tab reaches the order station through the GIS MT window's client; both document
+// tabs send through the session.
+void connectCirculation(TMarkirovka& window, gismt::GisSession& session)
+{
+    auto* report = window.findChild<TReportTab*>();
+    if (!report)
+        return;
+    report->setConnection(&session, [&window]() -> suz::SuzClient* {
+        auto* page = gisWindow(window)->findChild<SuzPage*>();
+        return page ? &page->client() : nullptr;
+    });
+    report->innRefused = [&window](const QString&) {
+        if (auto* inn = window.findChild<QLineEdit*>(QStringLiteral("INN_CZ"))) {
+            paintRequired(inn, false);
+            inn->setFocus();
+        }
+    };
+    if (auto* introduction = window.findChild<TIntroductionTab*>()) {
+        introduction->setGisSession(&session);
+        introduction->innRefused = [&window](bool tint) {
+            if (auto* inn = window.findChild<QLineEdit*>(QStringLiteral("INN_CZ"))) {
+                if (tint)
+                    paintRequired(inn, false);
+                inn->setFocus();
+            }
+        };
+        report->tnvedFound = [introduction](const QString& code) { introduction->setTnved(code); };
+    }
+    report->openSuzSettings = [&window] {
+        TSUZ_Form* form = gisWindow(window);
+        if (auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl1")))
+            tabs->setCurrentWidget(form->suzPage());
+        form->show();
+        form->raise();
+    };
+}
 
 // Each part of the GIS MT window adds its controls here.
 void installParts(TSUZ_Form& form)
@@ -69,12 +110,15 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
         }
     };
     window.productGroupChanged = [&window](int group) {
+        if (auto* report = window.findChild<TReportTab*>())
+            report->groupChanged();
         if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
             form->setSession(TMarkirovka::kGroupCaptions.value(group), window.participantInn(),
                              window.companyName());
     };
     window.setGisSession(&session);
     connectCatalogue(window, session);
+    connectCirculation(window, session);
     // Made now, not on first use: a refused silent sign-in at start-up is shown in its lbErr.
     gisWindow(window);
     connectUpd(window, session);
