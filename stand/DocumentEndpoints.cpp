@@ -3,6 +3,9 @@
 // receipt registries, one document or receipt by identifier, the personal account's balance and the top-up
 // invoice.
 //
+// The cancellation of a withdrawal by GTIN goes to /api/v3/lk/documents/create of the main host
+// and is refused there with globalErrors, like the legacy host.
+//
 // A created document is checked at once: the detached signature over the decoded
 // product_document must verify against the trusted certificates (else 400, as GIS MT refuses
 // it), and the body must be JSON whose participant_inn, when present, is the token's INN; it
@@ -17,12 +20,14 @@
 //   DELETE /control/documents   forget documents, receipts, balances and the mode
 #include "Stand.h"
 
+#include "CirculationChecks.h"
 #include "CmsVerifier.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
@@ -129,7 +134,7 @@ QJsonObject documentInfo(const StoredDocument& d, bool withBody)
 }
 
 // The checks GIS MT makes of a document's body, as error texts.
-QJsonArray checkBody(const QByteArray& body, const QString& inn)
+QJsonArray checkBody(const QByteArray& body, const QString& inn, const QString& type)
 {
     QJsonParseError e;
     const QJsonDocument d = QJsonDocument::fromJson(body, &e);
@@ -139,7 +144,7 @@ QJsonArray checkBody(const QByteArray& body, const QString& inn)
     if (!participant.isEmpty() && participant != inn)
         return {QStringLiteral("ИНН участника ") + participant +
                 QStringLiteral(" не совпадает с ИНН владельца токена")};
-    return {};
+    return circulationErrors(type, body, inn);
 }
 
 // Introduction documents: the participant named in them must own the token and codes must be
@@ -174,8 +179,13 @@ void refuseAs(httplib::Response& res, bool legacy, int status, const QString& te
         refuse(res, status, text);
 }
 
+// legacyTypes: the types the legacy form of the creation (globalErrors) takes on this path.
 void create(Stand& stand, const httplib::Request& req, httplib::Response& res, bool legacy = false,
-            bool remains = false)
+            bool remains = false,
+            const QStringList& legacyTypes = {
+                QStringLiteral("REAGGREGATION_DOCUMENT"), QStringLiteral("DISAGGREGATION_DOCUMENT"),
+                QStringLiteral("LP_INTRODUCE_GOODS"), QStringLiteral("LK_INDI_COMMISSIONING"),
+                QStringLiteral("LP_FTS_INTRODUCE")})
 {
     const std::string inn = stand.requireBearer(req, res);
     if (inn.empty())
@@ -210,10 +220,6 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
         return;
     }
 
-    static const QStringList legacyTypes = {
-        QStringLiteral("REAGGREGATION_DOCUMENT"), QStringLiteral("DISAGGREGATION_DOCUMENT"),
-        QStringLiteral("LP_INTRODUCE_GOODS"), QStringLiteral("LK_INDI_COMMISSIONING"),
-        QStringLiteral("LP_FTS_INTRODUCE")};
     if (legacy && !legacyTypes.contains(type)) {
         refuseAs(res, legacy, 400,
                  QStringLiteral("Тип документа ") + type + QStringLiteral(" не принимается"));
@@ -230,7 +236,7 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
     d.senderName = QStringLiteral("Участник ") + d.inn;
     {
         std::lock_guard<std::mutex> g(stand.lock());
-        d.errors = checkBody(d.content, d.inn);
+        d.errors = checkBody(d.content, d.inn, d.type);
         static const QStringList introductions = {
             QStringLiteral("LP_INTRODUCE_GOODS"), QStringLiteral("LK_INDI_COMMISSIONING"),
             QStringLiteral("LP_FTS_INTRODUCE"), QStringLiteral("LP_INTRODUCE_OST")};
@@ -241,6 +247,19 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
         if (remains && !d.errors.isEmpty()) {
             replyJson(res, QJsonObject{{QStringLiteral("error"), d.errors.first().toString()}}, 422);
             return;
+        }
+        d.errors = checkBody(d.content, d.inn, d.type);
+        if (type == QLatin1String("LK_GTIN_RECEIPT_CANCEL")) {
+            // Only a withdrawal of this participant by GTIN can be cancelled.
+            const QString target =
+                QJsonDocument::fromJson(d.content).object().value("lk_gtin_receipt_id").toString();
+            const bool known =
+                std::any_of(state().documents.begin(), state().documents.end(), [&](const StoredDocument& x) {
+                    return x.id == target && x.inn == d.inn && x.type == QLatin1String("LK_GTIN_RECEIPT");
+                });
+            if (!known)
+                d.errors.append(QStringLiteral("Документ вывода из оборота ") + target +
+                                QStringLiteral(" не найден"));
         }
         // The legacy host refuses a body it cannot take instead of recording its errors.
         if (legacy && !d.errors.isEmpty()) {
@@ -573,6 +592,10 @@ void registerDocuments(Stand& stand)
     srv.Post(
         "/gismt-legacy/api/v3/lk/documents/create",
         [&stand](const httplib::Request& req, httplib::Response& res) { create(stand, req, res, true); });
+    srv.Post("/gismt/api/v3/lk/documents/create",
+             [&stand](const httplib::Request& req, httplib::Response& res) {
+                 create(stand, req, res, true, false, {QStringLiteral("LK_GTIN_RECEIPT_CANCEL")});
+             });
     srv.Get(R"(/gismt/api/v4/true-api/doc/([^/]+)/info)",
             [&stand](const httplib::Request& req, httplib::Response& res) { info(stand, req, res, false); });
     srv.Get(R"(/gismt/api/v4/true-api/receipt/([^/]+)/info)",

@@ -111,3 +111,4 @@ void registerDocuments(Stand& stand);
 void registerSuz(Stand& stand);
 void registerNationalCatalogue(Stand& stand);
 void registerEdo(Stand& stand);
+void registerPlaces(Stand& stand);

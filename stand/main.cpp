@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     registerSuz(stand);
     registerNationalCatalogue(stand);
     registerEdo(stand);
+    registerPlaces(stand);
 
     if (port == 0)
         port = server.bind_to_any_port(host.c_str());

@@ -4,6 +4,7 @@
 
 #include "app/CliCatalogue.h"
 #include "app/CliCheck.h"
+#include "app/CliCirculation.h"
 #include "app/CliCrpt.h"
 #include "app/CliImport.h"
 #include "app/CliIntroduce.h"
@@ -254,7 +255,8 @@ const QList<CliVerb>& cliVerbs()
           {"text", "СТРОКА", "строка описания (можно несколько)"},
           {"extra", "ИМЯ=ЗНАЧЕНИЕ", "дополнительный реквизит (до пяти)"}}},
     };
-    return verbs;
+    static const QList<CliVerb> all = verbs + circulationVerbs();
+    return all;
 }
 
 const CliVerb* findVerb(const QString& name)

@@ -5,6 +5,7 @@
 #include "app/ui/TMarkirovka.h"
 #include "circulation/ui/TIntroductionTab.h"
 #include "circulation/ui/TReportTab.h"
+#include "circulation/ui/TfrmDoc_info.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
 #include "gismt/ui/CodeSearchPanel.h"
@@ -147,6 +148,22 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
             window.setPrintRangeEnd(window.table().rowCount());
             window.EnableButton();
             window.SetTokenCommands(window.haveToken());
+        };
+    // A document fetched from the registry opens in the document information window.
+    if (auto* registry = form->findChild<DocumentRegistry*>())
+        registry->showDocumentInfo = [&window, &session, form](const QString& answer) {
+            auto* viewer = window.findChild<TfrmDoc_info*>(QStringLiteral("TfrmDoc_info"));
+            if (!viewer) {
+                viewer = new TfrmDoc_info(session, window.table(), &window);
+                viewer->codesTransferred = [&window, form] {
+                    window.fitColumns();
+                    window.setPrintRangeEnd(window.table().rowCount());
+                    window.EnableButton();
+                    window.SetTokenCommands(window.haveToken());
+                    form->close();
+                };
+            }
+            viewer->showDocument(answer);
         };
     // Codes downloaded from the order station land in the main window's table for printing.
     if (auto* suzPage = form->findChild<SuzPage*>())

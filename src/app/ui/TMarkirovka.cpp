@@ -178,8 +178,8 @@ void TMarkirovka::setGisSession(gismt::GisSession* session)
 {
     const bool first = !m_gis && session;
     m_gis = session;
-    m_packing->setGisSession(session);
-    m_sets->setGisSession(session);
+    for (TabPage* page : m_pages)
+        page->setGisSession(session);
     if (first)
         setUpChecks();
 }

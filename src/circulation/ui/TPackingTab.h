@@ -29,7 +29,6 @@ public:
     void followToken(bool on, bool haveToken) override;
 
     // The GIS MT connection the pack requests use; none until the program sets it.
-    void setGisSession(gismt::GisSession* session) { m_gis = session; }
     // The table's current row: its code as SSCC where it is one.
     void showRowCode(const QString& cell);
     // The label print run of the main window for SSCC labels: codes and the template file;
@@ -68,7 +67,6 @@ private:
     void printSsccCodes(const QStringList& codes);
     int packKind() const;
 
-    gismt::GisSession* m_gis = nullptr;
     QComboBox* cbAgregat;
     QComboBox* cbTypeUpak;
     QComboBox* cbTipOperaz;

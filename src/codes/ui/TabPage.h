@@ -10,6 +10,9 @@ class CodeTable;
 class Dialogs;
 class IniFile;
 class QLineEdit;
+namespace gismt {
+class GisSession;
+}
 
 // What the main window offers the pages of its tabs: the code table, the session line and the
 // refresh of its commands. Pages ask the window through this and never look up its controls.
@@ -61,6 +64,8 @@ public:
     virtual void followTable(bool /*filled*/) {}
     // Commands that follow the token; `on` is a token and a filled table together.
     virtual void followToken(bool /*on*/, bool /*haveToken*/) {}
+    // The GIS MT connection of the run, for pages that send documents (null until there is one).
+    virtual void setGisSession(gismt::GisSession* session) { m_gis = session; }
 
 protected:
     // The page as one row of controls, left-aligned.
@@ -71,6 +76,7 @@ protected:
     static void fileAndSend(QWidget* file, QWidget* send, bool on);
 
     TabHost& m_host;
+    gismt::GisSession* m_gis = nullptr;
 };
 
 // Required fields are pink until filled correctly; `required` tells tests and checks the same.
