@@ -246,7 +246,14 @@ TEST_F(CirculationVerbs, WithdrawWritesTheBodyItWouldSignAndSendsIt)
 
 TEST_F(CirculationVerbs, PlacesListsTheServiceOrderAndAnEmptyListFails)
 {
+    stand().fault(R"({"path": "/gismt/api/v3/true-api/mods/list", "close": true})");
     auto r = run({"places"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(text(r.err).startsWith("Сервер честного знака не отвечает или отсутствует интернет"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+
+    r = run({"places"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(text(r.err).startsWith("ОШИБКА!   Места осуществления деятельности не найдены"));
     control(
