@@ -12,9 +12,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUuid>
 
 namespace {
 
@@ -136,4 +138,33 @@ TEST_F(WriteOffTabTest, RefusalSendsNothingThenTheSendIsProcessed)
     EXPECT_EQ(bodies[0].value("withChild"), QJsonValue(false));
     EXPECT_EQ(bodies[0].value("sntins").toArray().size(), 2);
     EXPECT_EQ(bodies[0].value("sourceDocNum").toString(), "АКТ-7");
+}
+
+TEST_F(WriteOffTabTest, PlacesComeFromTheOrderStationForAnExportWriteOff)
+{
+    ini().writeString(kInn, "IdConnect", "conn-k");
+    // The stand's station id of the participant.
+    ini().writeString(kInn, "OMS_ID",
+                      QUuid::createUuidV5(QUuid(), "oms-" + kInn).toString(QUuid::WithoutBraces));
+    const net::ApiResult t = stand->control(
+        "POST", "/control/token", QStringLiteral("{\"inn\":\"%1\",\"kind\":\"suz\"}").arg(kInn).toUtf8());
+    net->secrets->write(gismt::suzTokenSecret(kInn),
+                        QJsonDocument::fromJson(t.body.toUtf8()).object().value("token").toString());
+    stand->control("POST", "/control/suz/places",
+                   QJsonDocument(QJsonObject{{"inn", kInn},
+                                             {"places", QJsonArray{QJsonObject{{"fiasId", "f-1"},
+                                                                               {"address", "Москва"},
+                                                                               {"kpp", "770701001"},
+                                                                               {"groupId", 3}},
+                                                                   QJsonObject{{"fiasId", "f-2"},
+                                                                               {"address", "Тверь"},
+                                                                               {"kpp", "690101001"},
+                                                                               {"groupId", 12}}}}})
+                       .toJson(QJsonDocument::Compact));
+    find<QComboBox>("cbReason")->setCurrentText("Экспорт за пределы стран ЕАЭС");
+    find<QPushButton>("bbGetKpp")->click();
+    auto* kpp = find<QComboBox>("cbKppVib");
+    EXPECT_EQ(kpp->count(), 1) << dialogs.lastText().toStdString();
+    EXPECT_EQ(kpp->currentText(), "770701001");
+    EXPECT_EQ(find<QLabel>("lbAdresKpp")->text(), "Москва");
 }

@@ -184,8 +184,9 @@ TEST(Correction, TypesOperationAndEmissionAreNumbersAndPermitsKeepTheirDates)
     EXPECT_EQ(group.keys(), (QStringList{"code", "productionDate"}));
     EXPECT_EQ(group.value("productionDate").toString(), "2026-02-01");
 
-    EXPECT_EQ(correctionProblem(CorrectionFields{kInn10}, 1),
-              "Не выбрано ни одного параметра для корректировки");
+    CorrectionFields nothing;
+    nothing.inn = kInn10;
+    EXPECT_EQ(correctionProblem(nothing, 1), "Не выбрано ни одного параметра для корректировки");
     EXPECT_EQ(correctionProblem(dateOnly, 35001), "Количество кодов в документе не должно превышать 35000");
     EXPECT_TRUE(correctionProblem(dateOnly, 35000).isEmpty());
     EXPECT_EQ(addPermitProblem(f.permits, " "), "Вы не указали номер разрешительного документа");

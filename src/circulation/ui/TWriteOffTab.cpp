@@ -3,12 +3,14 @@
 #include "circulation/DocumentFields.h"
 #include "circulation/OutOfCirculation.h"
 #include "circulation/PlaceSettings.h"
+#include "circulation/PlacesOfActivity.h"
 #include "circulation/WriteOff.h"
 #include "codes/CodeTable.h"
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "platform/Dialogs.h"
+#include "suz/SuzClient.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,10 +111,7 @@ TWriteOffTab::TWriteOffTab(TabHost& host, QWidget* parent)
     connect(cbAdres, qOverload<int>(&QComboBox::activated), this, &TWriteOffTab::showAddress);
     connect(cbKppVib, qOverload<int>(&QComboBox::activated), this, &TWriteOffTab::showAddress);
     for (QPushButton* b : {bbGetKpp, bbMyModOff})
-        connect(b, &QPushButton::clicked, this, [this] {
-            if (requestPlaces)
-                requestPlaces(*this);
-        });
+        connect(b, &QPushButton::clicked, this, &TWriteOffTab::bbGetKppClick);
     connect(sbVibitie, &QPushButton::clicked, this, &TWriteOffTab::sbKillClick);
     connect(sbVibitieXML, &QPushButton::clicked, this, &TWriteOffTab::sbVibitieXMLClick);
     edINNexpVib->setMaxLength(exporterInnLength(0));
@@ -179,6 +178,39 @@ void TWriteOffTab::tsDroppedShow()
     const int reason = stored.writeOffReason();
     cbReason->setCurrentIndex(reason >= 0 && reason < cbReason->count() ? reason : 0);
     cbReasonSelect();
+}
+
+void TWriteOffTab::bbGetKppClick()
+{
+    if (!m_gis)
+        return;
+    Dialogs& dialogs = m_host.dialogs();
+    suz::SuzClient client(*m_gis);
+    const Readiness ready = checkSuzReady(client, m_host.participantInn(), dialogs);
+    if (ready.state == SuzReadiness::BadInn)
+        dialogs.error(ready.message);
+    if (!ready.ok())
+        return;
+    Places found;
+    {
+        Dialogs::Busy busy(dialogs);
+        found = requestPlaces(client, m_host.productGroup());
+    }
+    if (found.outcome == Places::NoneRegistered) {
+        dialogs.message(MessageKind::Warning, kPlacesTitle, found.message, Buttons::Ok);
+        return;
+    }
+    if (found.outcome == Places::Failed) {
+        dialogs.error(found.message);
+        return;
+    }
+    QStringList fias, kpp, addresses;
+    for (const Place& p : found.places) {
+        fias << p.fiasId;
+        kpp << p.kpp;
+        addresses << p.address;
+    }
+    setPlaces(fias, kpp, addresses);
 }
 
 void TWriteOffTab::setPlaces(const QStringList& fias, const QStringList& kpp, const QStringList& addresses)

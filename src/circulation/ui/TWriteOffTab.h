@@ -3,8 +3,6 @@
 
 #include <QStringList>
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -34,9 +32,8 @@ public:
     void tsDroppedShow();
     circulation::WriteOffFields fields() const;
 
-    // Fills the FIAS, KPP and address lists with the places of activity (bbGetKpp); the
-    // window plugs in the order station's list.
-    std::function<void(TWriteOffTab&)> requestPlaces;
+    // The places of activity the order station knows into the FIAS, KPP and address lists.
+    void bbGetKppClick();
     void setPlaces(const QStringList& fias, const QStringList& kpp, const QStringList& addresses);
 
 protected:
