@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,6 +122,12 @@ QJsonArray circulationErrors(const QString& type, const QByteArray& body, const 
 {
     const QJsonObject o = QJsonDocument::fromJson(body).object();
     QJsonArray errors;
+    // A body with none of the type's members is some other test's free-form document: left alone.
+    static const QStringList known = {
+        "inn",   "action",         "products",      "participantId",     "sntins",
+        "codes", "participantInn", "lk_receipt_id", "lk_gtin_receipt_id"};
+    if (std::none_of(known.begin(), known.end(), [&o](const QString& k) { return o.contains(k); }))
+        return errors;
     if (type == QLatin1String("LK_RECEIPT"))
         receipt(o, inn, errors);
     else if (type == QLatin1String("WRITE_OFF"))

@@ -138,7 +138,8 @@ void TWithdrawalTab::startUp(const IniFile& ini)
     DateReceipt->setDateTime(now);
     DateSpisan->setDateTime(QDateTime(now.date(), QTime(0, 0)));
     const ReceiptSettings receipt(ini);
-    auto pick = [](QComboBox* box, int i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : 0); };
+    // A stored index out of the list leaves nothing chosen, as the list itself does.
+    auto pick = [](QComboBox* box, int i) { box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1); };
     pick(cbPrichina, receipt.reason());
     pick(cbOKSM, receipt.country());
     edPriceVib->setText(priceShown(receipt.price()));
