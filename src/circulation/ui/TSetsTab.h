@@ -21,7 +21,6 @@ public:
     explicit TSetsTab(TabHost& host, QWidget* parent = nullptr);
     void followTable(bool filled) override;
 
-    void setGisSession(gismt::GisSession* session) { m_gis = session; }
     const circulation::SetGrid& grid() const { return m_grid; }
 
     // What the main window lends the page: the ordinary code file import, its tabs and the
@@ -38,7 +37,6 @@ private:
     void sbSaveGISClick();
     void showGrid();
 
-    gismt::GisSession* m_gis = nullptr;
     circulation::SetGrid m_grid;
     QTableWidget* sgNabor;
     QPushButton* sbOpenKIN;
