@@ -576,26 +576,24 @@ void registerDocuments(Stand& stand)
              [&stand](const httplib::Request& req, httplib::Response& res) {
                  createAggregation(stand, req, res);
              });
-    // The personal-account creation path of the main host: remains marking only.
+    // The personal-account creation path of the main host: the remains marking (refused with 422
+    // and a single error) and the cancellation of a withdrawal by GTIN (the legacy answer form).
     srv.Post("/gismt/api/v3/lk/documents/create", [&stand](const httplib::Request& req,
                                                            httplib::Response& res) {
         bool ok = false;
-        if (bodyObject(req, &ok).value(QStringLiteral("type")).toString() !=
-            QLatin1String("LP_INTRODUCE_OST")) {
+        const QString type = bodyObject(req, &ok).value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("LP_INTRODUCE_OST"))
+            create(stand, req, res, false, true);
+        else if (type == QLatin1String("LK_GTIN_RECEIPT_CANCEL"))
+            create(stand, req, res, true, false, {type});
+        else
             replyJson(res,
                       QJsonObject{{QStringLiteral("error"), QStringLiteral("Тип документа не принимается")}},
                       422);
-            return;
-        }
-        create(stand, req, res, false, true);
     });
     srv.Post(
         "/gismt-legacy/api/v3/lk/documents/create",
         [&stand](const httplib::Request& req, httplib::Response& res) { create(stand, req, res, true); });
-    srv.Post("/gismt/api/v3/lk/documents/create",
-             [&stand](const httplib::Request& req, httplib::Response& res) {
-                 create(stand, req, res, true, false, {QStringLiteral("LK_GTIN_RECEIPT_CANCEL")});
-             });
     srv.Get(R"(/gismt/api/v4/true-api/doc/([^/]+)/info)",
             [&stand](const httplib::Request& req, httplib::Response& res) { info(stand, req, res, false); });
     srv.Get(R"(/gismt/api/v4/true-api/receipt/([^/]+)/info)",

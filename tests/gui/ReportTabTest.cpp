@@ -108,6 +108,13 @@ protected:
     std::unique_ptr<CertificateStore> certificates;
     std::unique_ptr<gismt::GisSession> session;
     TReportTab* tab = nullptr;
+
+    // The write-off and withdrawal tabs name some of their controls alike: look in this tab first.
+    template <class T = QWidget> T* find(const char* name)
+    {
+        return tab ? findOnPage<T>(tab->objectName().toLatin1().constData(), name)
+                   : MainWindowTest::find<T>(name);
+    }
 };
 
 } // namespace

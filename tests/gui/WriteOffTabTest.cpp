@@ -57,6 +57,8 @@ protected:
                 tabs->setCurrentIndex(i);
         ASSERT_TRUE(find<QWidget>("tsSpisanie")->isVisible());
     }
+    // The report and withdrawal tabs name some of their controls alike: look in this tab first.
+    template <class T = QWidget> T* find(const char* name) { return findOnPage<T>("tsSpisanie", name); }
     // The bodies of the documents created on the stand, in order.
     QList<QJsonObject> createdBodies()
     {

@@ -46,6 +46,15 @@ protected:
     }
     QAction* act(const char* name) { return find<QAction>(name); }
 
+    // A control of one tab page (pages use some of the same names), else of the window.
+    template <class T = QWidget> T* findOnPage(const char* page, const char* name)
+    {
+        if (auto* p = w->findChild<QWidget*>(QString::fromLatin1(page)))
+            if (T* found = p->findChild<T*>(QString::fromLatin1(name)))
+                return found;
+        return find<T>(name);
+    }
+
     // Fills the table with rows of (id, key).
     void fill(const QList<QPair<QString, QString>>& codes)
     {
