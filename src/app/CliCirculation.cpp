@@ -176,8 +176,8 @@ int runCorrectCodes(CliContext& ctx)
     }
     f.replace = ctx.opts.isSet("replace");
     // Each --add-permit is one press of "+".
-    for (const QString& spec : ctx.opts.values("add-permit")) {
-        const QStringList parts = spec.split(QLatin1Char(';'));
+    for (const QString& permit : ctx.opts.values("add-permit")) {
+        const QStringList parts = permit.split(QLatin1Char(';'));
         bool kindOk = false;
         const int kind = parts.value(0).trimmed().toInt(&kindOk);
         const QDate date = QDate::fromString(parts.value(2).trimmed(), QStringLiteral("dd.MM.yyyy"));

@@ -104,12 +104,12 @@ QString IntroductionDesk::saveFile(const IntroFields& fields)
     }
     if (fields.kind == IntroKind::Fts && !declarationOk(fields.declaration))
         return {};
-    FileDialogSpec spec;
-    spec.title = kIntroSaveTitle;
-    spec.filter = kIntroSaveFilter;
-    spec.defaultExt = QStringLiteral("xml");
-    spec.proposedName = QStringLiteral("Ввод в оборот");
-    const QString chosen = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = kIntroSaveTitle;
+    fileDialog.filter = kIntroSaveFilter;
+    fileDialog.defaultExt = QStringLiteral("xml");
+    fileDialog.proposedName = QStringLiteral("Ввод в оборот");
+    const QString chosen = m_dialogs.saveFile(fileDialog);
     if (chosen.isEmpty())
         return {};
     const QString path = withXmlSuffix(chosen);

@@ -171,49 +171,21 @@ QString writeOffHeader(const QStringList& codes)
 
 WriteResult saveWriteOffXlsx(const QStringList& codes, int columnPixels, const QString& path)
 {
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return {false, QStringLiteral("no such folder")};
-    // libxlsxwriter writes to a name of its own choosing; it is renamed into place afterwards.
-    QString tmpPath;
-    {
-        QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".tarvenkol-XXXXXX.xlsx")));
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            return {false, tmp.errorString()};
-        tmpPath = tmp.fileName();
-    }
-    const QByteArray tmpName = QFile::encodeName(tmpPath);
-    lxw_workbook* wb = workbook_new(tmpName.constData());
-    if (!wb) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("cannot create workbook")};
-    }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Список кодов");
-    lxw_format* head = workbook_add_format(wb);
-    format_set_bold(head);
-    format_set_align(head, LXW_ALIGN_CENTER);
-    lxw_format* boxed = workbook_add_format(wb);
-    format_set_border(boxed, LXW_BORDER_THIN);
-    worksheet_set_paper(ws, 9); // A4
-    worksheet_set_landscape(ws);
-    worksheet_set_column_pixels(ws, 0, 0, std::max(64, columnPixels), nullptr);
-    worksheet_write_string(ws, 0, 0, writeOffHeader(codes).toUtf8().constData(), head);
-    for (int i = 0; i < codes.size(); ++i)
-        worksheet_write_string(ws, lxw_row_t(i + 1), 0, codes::xlsxCellText(codes[i]).toUtf8().constData(),
-                               boxed);
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(tmpPath);
-        return {false, QString::fromUtf8(lxw_strerror(err))};
-    }
-    QFile::setPermissions(tmpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                       QFileDevice::ReadOther);
-    if (std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tmpPath);
-        return {false, QStringLiteral("rename failed")};
-    }
-    return {true, {}};
+    return codes::writeXlsxAtomically(path, [&](lxw_workbook* wb) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Список кодов");
+        lxw_format* head = workbook_add_format(wb);
+        format_set_bold(head);
+        format_set_align(head, LXW_ALIGN_CENTER);
+        lxw_format* boxed = workbook_add_format(wb);
+        format_set_border(boxed, LXW_BORDER_THIN);
+        worksheet_set_paper(ws, 9); // A4
+        worksheet_set_landscape(ws);
+        worksheet_set_column_pixels(ws, 0, 0, std::max(64, columnPixels), nullptr);
+        worksheet_write_string(ws, 0, 0, writeOffHeader(codes).toUtf8().constData(), head);
+        for (int i = 0; i < codes.size(); ++i)
+            worksheet_write_string(ws, lxw_row_t(i + 1), 0,
+                                   codes::xlsxCellText(codes[i]).toUtf8().constData(), boxed);
+    });
 }
 
 WriteOffSent sendWriteOff(gismt::GisSession& session, const WriteOffFields& f, const QStringList& codes)

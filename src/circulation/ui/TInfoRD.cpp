@@ -77,10 +77,10 @@ QString TInfoRD::plainText() const
 
 void TInfoRD::save()
 {
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt");
-    spec.defaultExt = QStringLiteral("txt");
-    QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt");
+    fileDialog.defaultExt = QStringLiteral("txt");
+    QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))

@@ -73,13 +73,13 @@ void TSetsTab::sbOpenKINClick()
 {
     Dialogs& dialogs = m_host.dialogs();
     IniFile ini(m_host.paths().iniFile());
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл с кодами маркировки наборов");
-    spec.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
-    spec.multiSelect = true;
-    spec.overwritePrompt = false;
-    spec.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathSet"));
-    const OpenResult chosen = dialogs.openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл с кодами маркировки наборов");
+    fileDialog.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
+    fileDialog.multiSelect = true;
+    fileDialog.overwritePrompt = false;
+    fileDialog.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathSet"));
+    const OpenResult chosen = dialogs.openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     ini.writeString(QStringLiteral("Application"), QStringLiteral("PathSet"),
@@ -132,12 +132,12 @@ void TSetsTab::sbSaveNaborXmlClick()
         dialogs.error(p);
         return;
     }
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Сохранение файла формирования наборов");
-    spec.filter = QStringLiteral("Файл для формирования наборов (*.xml)|*.xml");
-    spec.defaultExt = QStringLiteral("xml");
-    spec.proposedName = setsXmlName(inn, m_host.clock().now().date());
-    const QString path = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Сохранение файла формирования наборов");
+    fileDialog.filter = QStringLiteral("Файл для формирования наборов (*.xml)|*.xml");
+    fileDialog.defaultExt = QStringLiteral("xml");
+    fileDialog.proposedName = setsXmlName(inn, m_host.clock().now().date());
+    const QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!writeFileAtomically(path, setsXml(inn, m_grid)).ok) {
@@ -150,11 +150,11 @@ void TSetsTab::sbSaveNaborXmlClick()
 void TSetsTab::sbSaveNaborXlsxClick()
 {
     Dialogs& dialogs = m_host.dialogs();
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName = setsXlsxName(m_host.participantInn());
-    const QString path = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    fileDialog.proposedName = setsXlsxName(m_host.participantInn());
+    const QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!saveSetsXlsx(m_grid, path).ok) {

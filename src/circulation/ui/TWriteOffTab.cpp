@@ -269,11 +269,11 @@ void TWriteOffTab::sbVibitieXMLClick()
         dialogs.error(kMsgNothingToWithdraw);
         return;
     }
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName = writeOffFileName(codes, m_host.participantInn().trimmed());
-    QString path = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    fileDialog.proposedName = writeOffFileName(codes, m_host.participantInn().trimmed());
+    QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))

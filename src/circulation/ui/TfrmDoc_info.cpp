@@ -193,10 +193,10 @@ void TfrmDoc_info::SpeedButton3Click()
 void TfrmDoc_info::saveText()
 {
     Dialogs& dialogs = m_session.dialogs();
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt");
-    spec.defaultExt = QStringLiteral("txt");
-    QString path = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Текстовые файлы (*.txt)|*.txt");
+    fileDialog.defaultExt = QStringLiteral("txt");
+    QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
