@@ -10,6 +10,7 @@
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "edo/EdoLite.h"
 #include "edo/Money.h"
 #include "edo/UpdFlow.h"
 #include "edo/UpdLines.h"
@@ -92,8 +93,8 @@ int runUpd(CliContext& ctx)
     const CliArgs& o = ctx.opts;
     if (o.isSet("out") == o.isSet("send"))
         return ctx.fail(QStringLiteral("Укажите --out ПУТЬ или --send"));
-    if (o.isSet("send"))
-        return ctx.fail(QStringLiteral("Отправка УПД через ЭДО лайт в этой версии недоступна"));
+    if (o.isSet("edo-draft") && !o.isSet("send"))
+        return ctx.fail(QStringLiteral("--edo-draft используется только с --send"));
     int filter = 1;
     if (o.isSet("filter") && !o.intValue("filter", 1, 5, &filter))
         return ctx.fail(kMsgFilterRange);
@@ -258,7 +259,24 @@ int runUpd(CliContext& ctx)
         (format == QLatin1String("5.03") || !doc.seller.entrepreneur()))
         return ctx.fail(QStringLiteral("Необходимо указать должность подписанта"));
 
+    if (o.isSet("send") && !ensureLiteSellerId(doc.seller, gis.dialogs, services, ini)) {
+        ctx.out.clear();
+        return 1;
+    }
     const UpdFile file = buildUpdXml(doc, gis.clock.now(), newFileGuid());
+    if (o.isSet("send")) {
+        if (!session.ensureToken(&error))
+            return ctx.fail(error);
+        bool signedOk = false;
+        const QString id = sendUpd(session, file, o.isSet("edo-draft"), gis.dialogs, &signedOk);
+        if (id.isEmpty()) {
+            ctx.out.clear();
+            return 1;
+        }
+        // The uploaded document stays in EDO Lite even when its signature failed.
+        ctx.print(id);
+        return o.isSet("edo-draft") || signedOk ? 0 : 1;
+    }
     QString path = o.value("out");
     if (QFileInfo(path).isDir())
         path = QDir(path).filePath(file.fileName);

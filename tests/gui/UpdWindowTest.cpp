@@ -162,3 +162,26 @@ TEST_F(UpdInProgram, ShipmentFieldsAreCheckedFirst)
     find<QPushButton>("btnSheepGoodsXML")->click();
     EXPECT_EQ(dialogs.lastText(), "Внимание!!! Введен некорректный ИНН получателя, продолжаем?");
 }
+
+TEST_F(UpdInProgram, SendingNeedsAnEdoLiteIdOfTheSeller)
+{
+    ini().writeString("7707083893", "EDO_ID", "2BK-7707083893-770701001-000");
+    fillTask();
+    bool sent = false;
+    QString edoStyle;
+    whenModal([&](QWidget* m) {
+        auto* form = qobject_cast<TEDO_OutForm*>(m);
+        ASSERT_NE(form, nullptr);
+        form->sendToEdo = [&sent](TEDO_OutForm&, const edo::UpdFile&, bool) { sent = true; };
+        dialogs.queueAnswer(Answer::Cancel);
+        form->findChild<QPushButton*>("btnSend")->click();
+        edoStyle = form->findChild<QLineEdit*>("edEdo")->styleSheet();
+        form->reject();
+    });
+    find<QPushButton>("btnSheepGoodsXML")->click();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(dialogs.lastText(),
+              "Отгрузка возможна только по ЭДО лайт а Вы указали идентификатор другого ЭДО\r\n"
+              "Заполнить идентификатор продавца данными ЭДО лайт?");
+    EXPECT_TRUE(edoStyle.contains("red"));
+}

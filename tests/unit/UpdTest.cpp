@@ -1,5 +1,6 @@
 // The UPD's amounts, lines and XML text.
 #include "core/Cp1251.h"
+#include "edo/EdoLite.h"
 #include "edo/Money.h"
 #include "edo/UpdLines.h"
 #include "edo/UpdXml.h"
@@ -230,4 +231,29 @@ TEST(UpdXml, UnitsAndRegions)
     EXPECT_EQ(unitCode("шт").name, "Штука");
     EXPECT_EQ(regionName(77), "г. Москва");
     EXPECT_EQ(regionName(80), "");
+}
+
+TEST(EdoLiteUpload, BodyAndErrorTexts)
+{
+    const QByteArray body = uploadBody("ON_X.xml", "<?xml?>\xC0");
+    EXPECT_EQ(body,
+              "------WebKitFormBoundary7MA4YWxkTrZu0gW\r\nContent-Disposition: form-data; name=\"content\"; "
+              "filename=\"ON_X.xml\"\r\ncontent-type: application/xml\r\n\r\n<?xml?>\xC0\r\n"
+              "------WebKitFormBoundary7MA4YWxkTrZu0gW--\r\n");
+    const struct
+    {
+        int status;
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {0, "", "Ошибка (0)!  Нет ответа от сервера ЭДО лайт. Проверьте доступность интернета"},
+        {400, R"([{"err_message":"a"},{"err_message":"b"}])", "Ошибка (400)! a\r\nb\r\n"},
+        {422, R"({"errors":[{"error_message":"c"}]})", "Ошибка (422)! c\r\n"},
+        {502, "<html>Bad gateway</html>",
+         "Ошибка (502)!  Не удалось расшифровать содержание ошибки\r\n<html>Bad gateway</html>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uploadErrorText(net::ApiResult(c.status, QString::fromUtf8(c.body))),
+                  QString::fromUtf8(c.text))
+            << c.body;
 }

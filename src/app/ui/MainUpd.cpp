@@ -3,6 +3,7 @@
 #include "app/ui/TMarkirovka.h"
 #include "catalogue/ui/TGtin_Frm.h"
 #include "circulation/ui/TShipmentTab.h"
+#include "edo/EdoLite.h"
 #include "edo/UpdServices.h"
 #include "edo/ui/TEDO_OutForm.h"
 #include "gismt/CodeInfo.h"
@@ -56,6 +57,15 @@ TEDO_OutForm* updWindow(TMarkirovka& window, gismt::GisSession& session)
     auto* form = new TEDO_OutForm(window.dialogs(), window.paths().programDir(), &window);
     form->services = [&session] { return edo::servicesOf(session); };
     form->participantInn = [&window] { return window.participantInn(); };
+    form->sendToEdo = [&window, &session](TEDO_OutForm& f, const edo::UpdFile& file, bool draft) {
+        QString id;
+        {
+            const Dialogs::Busy busy(window.dialogs());
+            id = edo::sendUpd(session, file, draft, window.dialogs());
+        }
+        if (!id.isEmpty())
+            f.setEdoId(id);
+    };
     form->editGtin = [&window, form](const QString& gtin) {
         QDialog host(form);
         host.setWindowTitle(QStringLiteral("Карточка GTIN"));

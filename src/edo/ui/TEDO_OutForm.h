@@ -74,7 +74,7 @@ private:
     void fillTurnovers();
     void focusField(edo::Field f);
     // Validation, numbering, the signer and the build shared by save and send; false when stopped.
-    bool prepareBuild(edo::UpdDocument& doc, int* choice);
+    bool prepareBuild(edo::UpdDocument& doc, int* choice, bool sending);
     edo::UpdServices servicesNow() const;
 
     Dialogs& m_dialogs;

@@ -5,6 +5,7 @@
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "edo/EdoLite.h"
 #include "edo/UpdLines.h"
 #include "edo/ui/TditTableEDOfrm.h"
 #include "platform/Dialogs.h"
@@ -73,7 +74,7 @@ void TEDO_OutForm::focusField(Field f)
         w->setFocus();
 }
 
-bool TEDO_OutForm::prepareBuild(UpdDocument& d, int* choice)
+bool TEDO_OutForm::prepareBuild(UpdDocument& d, int* choice, bool sending)
 {
     IniFile ini(iniPath());
     Field bad = Field::None;
@@ -88,6 +89,13 @@ bool TEDO_OutForm::prepareBuild(UpdDocument& d, int* choice)
         focusField(bad);
         return false;
     }
+    if (sending && !ensureLiteSellerId(d.seller, m_dialogs, servicesNow(), ini)) {
+        m_seller.edo->setStyleSheet(QStringLiteral("background-color: red"));
+        m_seller.edo->setFocus();
+        return false;
+    }
+    m_seller.edo->setStyleSheet(QString());
+    m_seller.edo->setText(d.seller.edoId);
     *choice = askSigner ? askSigner(d) : [&] {
         TSignForm form(m_dialogs, iniPath(), this);
         form.setWindowTitle(QStringLiteral("Подписание исходящего документа"));
@@ -124,7 +132,7 @@ void TEDO_OutForm::btnSaveXmlClick()
         return; // a document shown from EDO is not saved
     UpdDocument d = document();
     int choice = 0;
-    if (!prepareBuild(d, &choice))
+    if (!prepareBuild(d, &choice, false))
         return;
     const UpdFile file = buildUpdXml(d, QDateTime::currentDateTime(), newFileGuid());
     FileDialogSpec spec;
@@ -142,7 +150,7 @@ void TEDO_OutForm::btnSendClick()
 {
     UpdDocument d = document();
     int choice = 0;
-    if (!prepareBuild(d, &choice))
+    if (!prepareBuild(d, &choice, true))
         return;
     const UpdFile file = buildUpdXml(d, QDateTime::currentDateTime(), newFileGuid());
     if (sendToEdo)
