@@ -94,6 +94,22 @@ void registerEdo(Stand& stand)
         }
         replyJson(res, QJsonObject{{QStringLiteral("ok"), true}});
     });
+    // The participant's own id: with the access token, answered as plain text.
+    srv.Get(R"(/gismt/api/v3/true-api/edo/inn/(\d+))",
+            [&stand](const httplib::Request& req, httplib::Response& res) {
+                if (stand.requireBearer(req, res).empty())
+                    return;
+                std::lock_guard<std::mutex> g(stand.lock());
+                const auto it = registry().find(req.matches[1].str());
+                if (it == registry().end() || it->second.id.empty()) {
+                    replyJson(res,
+                              QJsonObject{{QStringLiteral("error_message"),
+                                           QStringLiteral("Организация не зарегистрирована")}},
+                              404);
+                    return;
+                }
+                res.set_content(it->second.id, "text/plain");
+            });
     srv.Get(R"(/gismt/api/v4/true-api/edo/inn/(\d+))",
             [&stand](const httplib::Request& req, httplib::Response& res) {
                 answer(stand, req.matches[1].str(), res);

@@ -292,3 +292,22 @@ int runUpd(CliContext& ctx)
     ctx.print(QDir::toNativeSeparators(path));
     return 0;
 }
+
+int runEdoId(CliContext& ctx)
+{
+    IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
+    const QString inn = OwnerSettings(ini).inn().trimmed();
+    if (inn.isEmpty())
+        return ctx.fail(QStringLiteral("Не указан ИНН участника оборота"));
+    CliGis gis(ctx);
+    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    gis.session.participantInnSource = [inn] { return inn; };
+    QString error;
+    if (!gis.session.ensureToken(&error))
+        return ctx.fail(error);
+    const QString id = ownEdoId(gis.session);
+    if (id.isEmpty())
+        return ctx.fail(QStringLiteral("Не удалось получить идентификатор ЭДО лайт участника ") + inn);
+    ctx.print(id);
+    return 0;
+}

@@ -7,3 +7,6 @@ int runUpd(CliContext& ctx);
 
 // The verb's options (for the verb table).
 const QList<CliOption>& updOptions();
+
+// `edo-id`: the participant's own EDO Lite id, stored as EDO_ID and printed.
+int runEdoId(CliContext& ctx);

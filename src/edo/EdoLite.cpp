@@ -162,4 +162,22 @@ QString sendUpd(gismt::GisSession& session, const UpdFile& file, bool draft, Dia
     return id;
 }
 
+QString ownEdoId(gismt::GisSession& session)
+{
+    const QString inn = session.participantInn().trimmed();
+    if (inn.isEmpty())
+        return {};
+    net::ApiCall call;
+    call.method = QStringLiteral("GET");
+    call.url = session.hosts().gismt + QStringLiteral("/api/v3/true-api/edo/inn/") + net::percentEncode(inn);
+    call.headers = {session.bearerHeader()};
+    const net::ApiResult r = session.transport().ApiRequest(call);
+    const QString id = r.body.trimmed();
+    if (r.status != 200 || !id.contains(QLatin1String("2LT-")))
+        return {};
+    IniFile ini(session.iniPath());
+    storeEdoId(ini, inn, id);
+    return id;
+}
+
 } // namespace edo

@@ -44,6 +44,11 @@ bool ensureLiteSellerId(Party& seller, Dialogs& dialogs, const UpdServices& serv
 // *signedOk tells whether the signature was accepted.
 QString sendUpd(gismt::GisSession& session, const UpdFile& file, bool draft, Dialogs& dialogs,
                 bool* signedOk = nullptr);
+// The participant's own EDO Lite id (GET …/api/v3/true-api/edo/inn/ + INN with the token): the
+// plain-text answer when it holds "2LT-", stored as EDO_ID in the participant's section; empty
+// otherwise.
+QString ownEdoId(gismt::GisSession& session);
+
 // A document already in EDO Lite: content fetched, signed, the signature posted.
 bool signOutgoing(gismt::GisSession& session, const QString& id, Dialogs& dialogs);
 

@@ -138,3 +138,21 @@ TEST(UpdSend, DraftsStayUnsignedAndRefusalsNameTheError)
     EXPECT_TRUE(QString::fromUtf8(refused.err).contains("Ошибка (400)! Неверный формат файла\r\n"))
         << refused.err.toStdString();
 }
+
+TEST(UpdSend, OwnEdoIdIsFoundAndStored)
+{
+    SendEnv s;
+    ASSERT_TRUE(s.shared.ok);
+    qputenv("TARVENKOL_SECRETS", s.dir.filePath("secrets.json").toUtf8());
+    const auto found = testutil::run({"--data-dir", s.dir.path(), "edo-id"});
+    IniFile(s.paths.iniFile()).writeString("Ovner", "INN", "7810001238"); // another operator's client
+    const auto missing = testutil::run({"--data-dir", s.dir.path(), "edo-id"});
+    qunsetenv("TARVENKOL_SECRETS");
+    ASSERT_EQ(found.exitCode, 0) << found.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(found.out), "2LT-7707083893-770701001-202401010000000000002\n");
+    EXPECT_EQ(IniFile(s.paths.iniFile()).readString("7707083893", "EDO_ID"),
+              "2LT-7707083893-770701001-202401010000000000002");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_TRUE(IniFile(s.paths.iniFile()).readString("7810001238", "EDO_ID").isEmpty());
+}

@@ -6,6 +6,7 @@
 #include "circulation/ui/TIntroductionTab.h"
 #include "circulation/ui/TReportTab.h"
 #include "circulation/ui/TfrmDoc_info.h"
+#include "edo/ui/EdoIdPanel.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
 #include "gismt/ui/CodeSearchPanel.h"
@@ -66,6 +67,7 @@ void installParts(TSUZ_Form& form)
     installBalance(form);
     installExports(form);
     installSuz(form);
+    installEdoId(form);
 }
 
 } // namespace
