@@ -69,6 +69,7 @@ const QList<CliVerb>& cliVerbs()
          "[--signer \"Фамилия Имя Отчество\"] [--post TEXT] [--filter N] CODEFILE...   (пароль ключа со "
          "стандартного ввода)",
          runUpd, updOptions()},
+        {"edo-id", "edo-id", runEdoId, {}},
         {"labels",
          "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites "
          "FILE] "
