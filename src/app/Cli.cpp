@@ -6,6 +6,7 @@
 #include "app/CliCheck.h"
 #include "app/CliCirculation.h"
 #include "app/CliCrpt.h"
+#include "app/CliEdo.h"
 #include "app/CliImport.h"
 #include "app/CliIntroduce.h"
 #include "app/CliLabels.h"
@@ -70,6 +71,17 @@ const QList<CliVerb>& cliVerbs()
          "стандартного ввода)",
          runUpd, updOptions()},
         {"edo-id", "edo-id", runEdoId, {}},
+        {"edo-list", "edo-list (--incoming | --outgoing) [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--count N]",
+         runEdoList, edoListOptions()},
+        {"edo-get", "edo-get (--incoming ID | --outgoing ID) (--xml | --pdf | --zip) --out PATH", runEdoGet,
+         edoGetOptions()},
+        {"edo-sign",
+         "edo-sign (--outgoing ID | --incoming ID --type TYPE [--signer \"Фамилия Имя Отчество\"] [--post "
+         "TEXT])   "
+         "(пароль ключа со стандартного ввода)",
+         runEdoSign, edoSignOptions()},
+        {"edo-codes", "edo-codes (--incoming ID | --outgoing ID | --file FILE.xml) [--line N]", runEdoCodes,
+         edoCodesOptions()},
         {"labels",
          "labels [--layout N | --template FILE] [--numbering FIRST] [--vid TEXT] [--prz TEXT] [--requisites "
          "FILE] "

@@ -2,6 +2,7 @@
 #include "app/CliUpd.h"
 
 #include "app/CliDialogs.h"
+#include "app/CliEdo.h"
 #include "app/CliImport.h"
 
 #include "catalogue/GtinDescriptions.h"
@@ -244,17 +245,13 @@ int runUpd(CliContext& ctx)
         return 1;
     }
     // The signer, as the signer dialog fills it.
-    doc.signer = defaultSigner(ini, inn);
-    if (o.isSet("signer")) {
-        const Signatory s = splitPersonName(o.value("signer"));
-        doc.signer.surname = s.surname;
-        doc.signer.name = s.name;
-        doc.signer.patronymic = s.patronymic;
-    }
-    if (o.isSet("post"))
-        doc.signer.post = o.value("post");
-    if (doc.signer.surname.trimmed().isEmpty() || doc.signer.name.trimmed().isEmpty())
-        return ctx.fail(QStringLiteral("Укажите фамилию и имя подписанта (--signer)"));
+    const edo::Signer defaults = defaultSigner(ini, inn);
+    Signatory signer;
+    QString signerError;
+    if (!signerWithOptions(o, {defaults.surname, defaults.name, defaults.patronymic, defaults.post}, &signer,
+                           &signerError))
+        return ctx.fail(signerError);
+    doc.signer = {signer.post, signer.surname, signer.name, signer.patronymic};
     if (doc.signer.post.trimmed().isEmpty() &&
         (format == QLatin1String("5.03") || !doc.seller.entrepreneur()))
         return ctx.fail(QStringLiteral("Необходимо указать должность подписанта"));

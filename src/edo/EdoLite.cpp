@@ -84,6 +84,20 @@ net::ApiResult EdoLink::request(const QString& method, const QString& p, const Q
     return transport->ApiRequest(call);
 }
 
+net::ApiResult EdoLink::postSignature(const QString& p, const QByteArray& signature) const
+{
+    return request(QStringLiteral("POST"), p, signature, QStringLiteral("text/plain"),
+                   {QStringLiteral("Content-encoding:base64")});
+}
+
+QByteArray detachedSignature(gismt::GisSession& session, const QByteArray& bytes)
+{
+    QString oneLine = session.signatures().CreateSign(bytes);
+    oneLine.remove(QLatin1Char('\r'));
+    oneLine.remove(QLatin1Char('\n'));
+    return oneLine.toLatin1();
+}
+
 bool ensureLiteSellerId(Party& seller, Dialogs& dialogs, const UpdServices& services, IniFile& ini)
 {
     if (seller.edoId.trimmed().startsWith(QLatin1String("2LT-")))
@@ -114,18 +128,13 @@ bool signOutgoing(gismt::GisSession& session, const QString& id, Dialogs& dialog
         dialogs.error(QStringLiteral("Не удалось получить документ для подписания"));
         return false;
     }
-    const QString signature = session.signatures().CreateSign(stored);
+    const QByteArray signature = detachedSignature(session, stored);
     if (signature.isEmpty()) {
         dialogs.error(QStringLiteral("Не удалось подписать документ. Проверьте ЭЦП."));
         dialogs.error(kSignFailed);
         return false;
     }
-    QString oneLine = signature;
-    oneLine.remove(QLatin1Char('\r'));
-    oneLine.remove(QLatin1Char('\n'));
-    const net::ApiResult r =
-        link.request(QStringLiteral("POST"), path(id.trimmed(), "/signature"), oneLine.toLatin1(),
-                     QStringLiteral("text/plain"), {QStringLiteral("Content-encoding:base64")});
+    const net::ApiResult r = link.postSignature(path(id.trimmed(), "/signature"), signature);
     if (r.status != 201) {
         dialogs.error(kSignFailed);
         return false;

@@ -33,7 +33,12 @@ struct EdoLink
     net::ApiResult request(const QString& method, const QString& path, const QByteArray& body = {},
                            const QString& contentType = QStringLiteral("application/json"),
                            const QStringList& extra = {}) const;
+    // A Base64 signature posted as EDO Lite takes it.
+    net::ApiResult postSignature(const QString& path, const QByteArray& signature) const;
 };
+
+// The detached signature over the bytes, Base64 on one line; empty when signing failed.
+QByteArray detachedSignature(gismt::GisSession& session, const QByteArray& bytes);
 
 // Before a new document goes to EDO Lite: the seller's id must be an EDO Lite one ("2LT-"); on
 // OK it is looked up. False when the send must stop (the field is then to be marked).

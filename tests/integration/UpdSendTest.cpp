@@ -1,41 +1,20 @@
 // `upd --send` against the stand: the UPD uploaded to EDO Lite and signed over the bytes EDO Lite
 // stores (the stand keeps its own copy, different from the upload); drafts and refusals.
-#include "core/AppPaths.h"
-#include "core/Clock.h"
-#include "core/IniFile.h"
-#include "doubles/ScriptedDialogs.h"
-#include "gismt/GisSession.h"
-#include "net/Network.h"
-#include "net/SecretStore.h"
-#include "signature/CertificateStore.h"
-#include "support/GisStand.h"
-#include "support/TestUtil.h"
+#include "EdoStandEnv.h"
 
-#include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct SendEnv
+struct SendEnv : EdoStandEnv
 {
-    testutil::GisStandShared& shared = testutil::GisStandShared::instance();
-    QTemporaryDir dir;
-    AppPaths paths{dir.path()};
     QString file = dir.filePath("codes.csv");
 
     SendEnv()
+        : EdoStandEnv(
+              [](gismt::GisSession& session) { session.secrets().write(net::kDadataApiKey, "test-key"); })
     {
-        shared.stand.writeHosts(paths.iniFile());
         IniFile ini(paths.iniFile());
-        ini.writeString("Ovner", "INN", "7707083893");
-        ini.writeString("Ovner", "Person", "Иванов Иван Иванович");
-        ini.writeString("CRPT", "TG", "0");
-        ini.writeString("CRPT", "ThumbPrint", shared.thumbprint);
-        ini.writeString("7707083893", "Post", "Директор");
         const QList<QPair<const char*, const char*>> seller = {
             {"full_name", "ООО \"Тест\""}, {"full_adress", "125009, г Москва, ул Тверская, д 7"},
             {"kpp", "770701001"},          {"postal_code", "125009"},
@@ -43,40 +22,16 @@ struct SendEnv
             {"street", "ул Тверская"},     {"house", "7"},
             {"Surname", "Иванов"}};
         for (const auto& [k, v] : seller)
-            ini.writeString("7707083893", QString::fromUtf8(k), QString::fromUtf8(v));
-        QDir().mkpath(dir.filePath("certs"));
-        for (const QString& f : QDir(shared.certFolder).entryList(QDir::Files))
-            QFile::copy(QDir(shared.certFolder).filePath(f), dir.filePath("certs/" + f));
-        SystemClock clock;
-        ScriptedDialogs dialogs;
-        net::Network net(paths, clock, std::make_unique<net::FileSecretStore>(dir.filePath("secrets.json")));
-        CertificateStore certs(dir.filePath("certs"), dialogs);
-        gismt::GisSession session(net, certs, dialogs, clock);
-        const net::ApiResult r = shared.stand.control("POST", "/control/token", R"({"inn":"7707083893"})");
-        session.holdToken(QJsonDocument::fromJson(r.body.toUtf8()).object().value("token").toString(), true);
-        session.secrets().write(net::kDadataApiKey, "test-key");
-        shared.stand.clearFaults();
+            ini.writeString(kInn, QString::fromUtf8(k), QString::fromUtf8(v));
         // Codes as an account export lists them; their status comes from the stand.
         testutil::writeAll(file, "0104600000000017215abc001\r\n0104600000000017215abc002\r\n");
     }
     testutil::RunResult upd(const QStringList& args)
     {
-        qputenv("TARVENKOL_SECRETS", dir.filePath("secrets.json").toUtf8());
-        const testutil::RunResult r = testutil::run(
-            QStringList{"--data-dir", dir.path(), "upd", "--buyer-inn", "7720123457", "--number", "15"} +
-            args + QStringList{file});
-        qunsetenv("TARVENKOL_SECRETS");
-        return r;
+        return verb(QStringList{"upd", "--buyer-inn", "7720123457", "--number", "15"} + args +
+                    QStringList{file});
     }
-    QJsonObject stored(const QString& id)
-    {
-        const net::ApiResult r = shared.stand.control("GET", "/control/edo/outgoing");
-        for (const QJsonValue& v :
-             QJsonDocument::fromJson(r.body.toUtf8()).object().value("documents").toArray())
-            if (v.toObject().value("id").toString() == id)
-                return v.toObject();
-        return {};
-    }
+    QJsonObject stored(const QString& id) { return listed("/control/edo/outgoing", id); }
 };
 
 } // namespace
