@@ -28,6 +28,8 @@ QString folderKey(ApplicationSettings::Folder f)
         return QStringLiteral("PathTSD");
     case ApplicationSettings::Folder::FiscalFile:
         return QStringLiteral("PathCrpt");
+    case ApplicationSettings::Folder::EdoFiles:
+        return QStringLiteral("PathEDO");
     }
     return {};
 }

@@ -17,6 +17,7 @@ public:
         Xlsx,       // PathReadXls
         Terminal,   // PathTSD
         FiscalFile, // PathCrpt
+        EdoFiles,   // PathEDO
     };
     QString folder(Folder f) const; // "" when none is remembered
     bool setFolder(Folder f, const QString& dir);

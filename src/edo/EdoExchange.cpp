@@ -142,19 +142,23 @@ QString targetPath(const QString& chosen, const QString& proposal, Format format
     return chosen.endsWith(ext, Qt::CaseInsensitive) ? chosen : chosen + ext;
 }
 
-bool writeDownload(const QByteArray& bytes, Format format, const QString& path, Dialogs& dialogs)
+namespace {
+
+// The bytes written unchanged and atomically; the success message only when announced.
+bool writeBytes(const QByteArray& bytes, Format format, const QString& path, Dialogs& dialogs, bool announce)
 {
     const Texts t = texts(format);
     if (!writeFileAtomically(path, bytes).ok) {
         dialogs.error(QString::fromUtf8(t.writeFailed));
         return false;
     }
-    dialogs.info(QString::fromUtf8(t.saved) + path);
+    if (announce)
+        dialogs.info(QString::fromUtf8(t.saved) + path);
     return true;
 }
 
-QString saveDownload(const EdoLink& link, Direction direction, const QString& id, Format format,
-                     const QString& path, Dialogs& dialogs)
+QString fetchAndWrite(const EdoLink& link, Direction direction, const QString& id, Format format,
+                      const QString& path, Dialogs& dialogs, bool announce)
 {
     const net::ApiResult r = download(link, direction, id, format);
     // Bytes as they came: a PDF or ZIP is never text.
@@ -163,7 +167,26 @@ QString saveDownload(const EdoLink& link, Direction direction, const QString& id
         dialogs.error(QString::fromUtf8(texts(format).downloadFailed));
         return {};
     }
-    return writeDownload(bytes, format, path, dialogs) ? path : QString();
+    return writeBytes(bytes, format, path, dialogs, announce) ? path : QString();
+}
+
+} // namespace
+
+bool writeDownload(const QByteArray& bytes, Format format, const QString& path, Dialogs& dialogs)
+{
+    return writeBytes(bytes, format, path, dialogs, true);
+}
+
+QString saveDownload(const EdoLink& link, Direction direction, const QString& id, Format format,
+                     const QString& path, Dialogs& dialogs)
+{
+    return fetchAndWrite(link, direction, id, format, path, dialogs, true);
+}
+
+QString savePrintable(const EdoLink& link, Direction direction, const QString& id, const QString& path,
+                      Dialogs& dialogs)
+{
+    return fetchAndWrite(link, direction, id, Format::Pdf, path, dialogs, false);
 }
 
 QByteArray acceptanceBody(const QString& type, const Signatory& signer, const QString& organisation,

@@ -28,6 +28,9 @@ QString saveFilter(Format format);
 // Returns the written path, empty on failure.
 QString saveDownload(const EdoLink& link, Direction direction, const QString& id, Format format,
                      const QString& path, Dialogs& dialogs);
+// "Просмотр pdf": the printable form written to path without a message of success.
+QString savePrintable(const EdoLink& link, Direction direction, const QString& id, const QString& path,
+                      Dialogs& dialogs);
 // Writes fetched bytes to path with the format's messages; false when it could not.
 bool writeDownload(const QByteArray& bytes, Format format, const QString& path, Dialogs& dialogs);
 

@@ -222,30 +222,30 @@ void party(Writer& w, const QString& element, const Party& p, bool seller, bool 
 
 QString turnoverCode503(const QString& t)
 {
-    if (t == QLatin1String("Передача агенту"))
+    if (t == QStringLiteral("Передача агенту"))
         return QStringLiteral("00005");
-    if (t == QLatin1String("Возврат от агента"))
+    if (t == QStringLiteral("Возврат от агента"))
         return QStringLiteral("00006");
-    if (t == QLatin1String("Возврат от покупателя Продавцу"))
+    if (t == QStringLiteral("Возврат от покупателя Продавцу"))
         return QStringLiteral("00009");
-    if (t == QLatin1String("Передача на хранение"))
+    if (t == QStringLiteral("Передача на хранение"))
         return QStringLiteral("00030");
-    if (t == QLatin1String("Возврат с хранения"))
+    if (t == QStringLiteral("Возврат с хранения"))
         return QStringLiteral("00031");
     return {};
 }
 
 QString turnoverCode501(const QString& t)
 {
-    if (t == QLatin1String("Передача агенту"))
+    if (t == QStringLiteral("Передача агенту"))
         return QStringLiteral("4");
-    if (t == QLatin1String("Возврат от агента"))
+    if (t == QStringLiteral("Возврат от агента"))
         return QStringLiteral("5");
-    if (t == QLatin1String("Закупка через агента"))
+    if (t == QStringLiteral("Закупка через агента"))
         return QStringLiteral("6");
-    if (t == QLatin1String("Возврат закупки через агента"))
+    if (t == QStringLiteral("Возврат закупки через агента"))
         return QStringLiteral("7");
-    if (t == QLatin1String("Возврат от Покупателя Продавцу"))
+    if (t == QStringLiteral("Возврат от Покупателя Продавцу"))
         return QStringLiteral("8");
     return {};
 }
@@ -286,7 +286,7 @@ void lineCodes(Writer& w, const UpdLine& l)
 void lineVat(Writer& w, const UpdLine& l)
 {
     w.open(QStringLiteral("СумНал"));
-    if (l.rate.trimmed() == QLatin1String("без НДС"))
+    if (l.rate.trimmed() == QStringLiteral("без НДС"))
         w.textElement(QStringLiteral("БезНДС"), QStringLiteral("без НДС"));
     else
         w.textElement(QStringLiteral("СумНал"), money(l.vat));

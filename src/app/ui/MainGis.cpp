@@ -7,6 +7,7 @@
 #include "circulation/ui/TReportTab.h"
 #include "circulation/ui/TfrmDoc_info.h"
 #include "edo/ui/EdoIdPanel.h"
+#include "edo/ui/EdoPage.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
 #include "gismt/ui/CodeSearchPanel.h"
@@ -59,6 +60,16 @@ void connectCirculation(TMarkirovka& window, gismt::GisSession& session)
     };
 }
 
+// Codes that arrived in the main window's table from the GIS MT window: columns fitted, print
+// range, commands.
+void codesArrived(TMarkirovka& window)
+{
+    window.fitColumns();
+    window.setPrintRangeEnd(window.table().rowCount());
+    window.EnableButton();
+    window.SetTokenCommands(window.haveToken());
+}
+
 // Each part of the GIS MT window adds its controls here.
 void installParts(TSUZ_Form& form)
 {
@@ -68,6 +79,7 @@ void installParts(TSUZ_Form& form)
     installExports(form);
     installSuz(form);
     installEdoId(form);
+    installEdoPage(form);
 }
 
 } // namespace
@@ -145,12 +157,7 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
     installParts(*form);
     // Codes found by the search land in the main window's table.
     if (auto* search = form->findChild<CodeSearchPanel*>())
-        search->codesLoaded = [&window] {
-            window.fitColumns();
-            window.setPrintRangeEnd(window.table().rowCount());
-            window.EnableButton();
-            window.SetTokenCommands(window.haveToken());
-        };
+        search->codesLoaded = [&window] { codesArrived(window); };
     // A document fetched from the registry opens in the document information window.
     if (auto* registry = form->findChild<DocumentRegistry*>())
         registry->showDocumentInfo = [&window, &session, form](const QString& answer) {
@@ -158,15 +165,20 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
             if (!viewer) {
                 viewer = new TfrmDoc_info(session, window.table(), &window);
                 viewer->codesTransferred = [&window, form] {
-                    window.fitColumns();
-                    window.setPrintRangeEnd(window.table().rowCount());
-                    window.EnableButton();
-                    window.SetTokenCommands(window.haveToken());
+                    codesArrived(window);
                     form->close();
                 };
             }
             viewer->showDocument(answer);
         };
+    // A document's codes from the EDO journal are checked in the main window.
+    if (auto* edoPage = form->findChild<EdoPage*>()) {
+        edoPage->organisation = [&window] { return window.companyName(); };
+        edoPage->codesLoaded = [&window, form] {
+            codesArrived(window);
+            form->close();
+        };
+    }
     // Codes downloaded from the order station land in the main window's table for printing.
     if (auto* suzPage = form->findChild<SuzPage*>())
         suzPage->codesLoaded = [&window](const QString& path) {
