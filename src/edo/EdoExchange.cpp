@@ -2,6 +2,9 @@
 
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
+#include "core/IniFile.h"
+#include "core/SessionSettings.h"
+#include "edo/UpdFlow.h"
 #include "gismt/GisSession.h"
 #include "net/HttpTexts.h"
 #include "platform/Dialogs.h"
@@ -229,6 +232,33 @@ QString createEvent(const EdoLink& link, const QString& id, const QByteArray& bo
                     : QStringLiteral("Нет ответа от сервера ЭДО лайт. Проверьте доступность интернета"));
     }
     return {};
+}
+
+Acceptance defaultAcceptance(gismt::GisSession& session, const QString& type, const QString& organisation)
+{
+    const IniFile ini(session.iniPath());
+    const Signer who = defaultSigner(ini, session.participantInn());
+    Acceptance a;
+    a.type = type;
+    a.signer = {who.surname, who.name, who.patronymic, who.post};
+    a.inn = session.participantInn().trimmed();
+    a.organisation = organisation.isNull() ? OwnerSettings(ini).user() : organisation;
+    return a;
+}
+
+QString viewPrintable(gismt::GisSession& session, Direction direction, const QString& id,
+                      const Acceptance& seen)
+{
+    const QString folder = QFileInfo(session.iniPath()).absolutePath();
+    const QString path = QDir(folder).filePath(proposedName(Format::Pdf, {}, id) + extension(Format::Pdf));
+    const EdoLink link = EdoLink::of(session);
+    const QString written = savePrintable(link, direction, id, path, session.dialogs());
+    if (!written.isEmpty() && direction == Direction::Incoming)
+        createEvent(link, id,
+                    acceptanceBody(seen.type, seen.signer, seen.organisation, seen.inn,
+                                   session.clock().now().toSecsSinceEpoch()),
+                    nullptr);
+    return written;
 }
 
 bool signIncoming(gismt::GisSession& session, const QString& id, const Acceptance& acceptance,

@@ -46,6 +46,25 @@ struct Acceptance
     QString inn;          // the participant's INN
 };
 
+// An incoming document as the journal lists it.
+struct IncomingDocument
+{
+    QString id;
+    QString type;     // raw, as received
+    QString typeText; // through the type table
+    QString status;   // status text
+};
+
+// The participant's default signer (contact person, Post) and organisation, for the acceptance
+// that only marks a document as seen.
+Acceptance defaultAcceptance(gismt::GisSession& session, const QString& type, const QString& organisation);
+
+// "Просмотр pdf": the printable form written into the program's folder as the EDO id + ".pdf";
+// for an incoming document the silent acceptance event then marks it as seen. The path written,
+// empty on failure (reported).
+QString viewPrintable(gismt::GisSession& session, Direction direction, const QString& id,
+                      const Acceptance& seen);
+
 // Creates the acceptance event; its id, empty on failure (reported when messages are wanted).
 QString createEvent(const EdoLink& link, const QString& id, const QByteArray& body, Dialogs* messages);
 // "Подписать документ": the event, its content (the buyer's title) signed, the signature posted.

@@ -1,17 +1,23 @@
-// The "  ЭДО" tab of the GIS MT window through its controls against the stand: journals, the
-// count correction and the single repeat, commands on the selected document.
+// The "  ЭДО" tab of the GIS MT window and the document viewer through their controls against
+// the stand: journals, the count correction and the single repeat, commands on the selected
+// document, the viewer's lines, codes, downloads and signing, a file from another EDO.
 #include "edo/ui/EdoPage.h"
 #include "codes/CodeTable.h"
+#include "edo/ui/Tfrm_EDO.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "support/GisStand.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 using testutil::GisSessionEnv;
@@ -188,4 +194,89 @@ TEST_F(EdoTab, SelectedDocumentIsSavedViewedSignedAndItsCodesChecked)
     ASSERT_EQ(grid->cellText(grid->currentRow(), 5), "Акт сверки взаимных расчетов");
     child<QPushButton>("btnEdoCodes")->click();
     EXPECT_EQ(codesLoaded, 1);
+}
+
+namespace {
+
+template <class W> W* in(QWidget* window, const char* name)
+{
+    W* w = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+} // namespace
+
+TEST_F(EdoTab, ViewerShowsTheIncomingDocumentSavesSignsAndChecksALine)
+{
+    Tfrm_EDO viewer(*env->session, codes);
+    viewer.askSigner = [](Signatory& s) {
+        s = {"Иванов", "Иван", "Иванович", "Директор"};
+        return true;
+    };
+    int transferred = 0;
+    viewer.codesTransferred = [&transferred] { ++transferred; };
+    page->openIncoming = [&viewer](const edo::IncomingDocument& d) { viewer.showIncoming(d); };
+    child<QPushButton>("btnEdoIn")->click();
+    form->sgZakaz()->selectRow(0);
+    child<QPushButton>("btnEdoView")->click();
+    ASSERT_TRUE(viewer.isVisible());
+    EXPECT_EQ(viewer.windowTitle(), "Просмотр документа");
+    EXPECT_EQ(in<QLabel>(&viewer, "lbCaption")->text(), "  Счет-фактура № 77 от 01.02.2024");
+    EXPECT_EQ(in<QLabel>(&viewer, "lbSellerAddress")->text(),
+              "Москва город, 125009, Москва, ул. Тверская, д.7");
+    EXPECT_EQ(in<QLabel>(&viewer, "lbBuyerName")->text(), "Петров Пётр Петрович");
+    auto* grid = in<QTableWidget>(&viewer, "sgEDO");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 1)->text(), "Сигареты \"Ява; классика\"");
+    EXPECT_EQ(grid->item(0, 8)->text(), "    44.00");
+    EXPECT_EQ(grid->item(0, 10)->text(), "2");
+    EXPECT_EQ(in<QLabel>(&viewer, "lbTotal")->text(), "Всего к оплате: 304.00      Кодов в документе: 4");
+    EXPECT_FALSE(in<QGroupBox>(&viewer, "pSign")->isHidden());
+
+    // XML under the document's own file name inside the chosen folder.
+    const QString folder = env->dir.filePath("docs");
+    QDir().mkpath(folder);
+    env->dialogs.queueSave(folder);
+    in<QComboBox>(&viewer, "cbSaveType")->setCurrentIndex(0);
+    in<QPushButton>(&viewer, "btnSave")->click();
+    const QString proposal = env->dialogs.fileDialogs.last().proposedName;
+    EXPECT_TRUE(proposal.startsWith("ON_NSCHFDOPPR_2LT-7707083893")) << proposal.toStdString();
+    EXPECT_EQ(testutil::readAll(QDir(folder).filePath(proposal + ".xml")), fixture());
+
+    in<QPushButton>(&viewer, "btnSign")->click();
+    EXPECT_EQ(env->dialogs.lastText(), "Документ успешно подписан");
+    EXPECT_EQ(stored("in-524").value("status").toInt(), 4);
+    EXPECT_TRUE(in<QGroupBox>(&viewer, "pSign")->isHidden());
+
+    // "Позиция" on line 3 keeps line 3 alone.
+    grid->selectRow(0);
+    in<QRadioButton>(&viewer, "rbLine")->setChecked(true);
+    in<QPushButton>(&viewer, "btnCheckCodes")->click();
+    EXPECT_EQ(transferred, 1);
+    ASSERT_EQ(codes.rowCount(), 2);
+    EXPECT_EQ(codes.cell(0, 5), "3");
+    EXPECT_EQ(codes.cell(1, 1), "0104600000000017215a\"c;02");
+    EXPECT_FALSE(viewer.isVisible());
+}
+
+TEST_F(EdoTab, FileFromAnotherEdoOpensWithoutSigningOrDownloads)
+{
+    Tfrm_EDO viewer(*env->session, codes);
+    page->openFile = [&viewer](const QString&, const QByteArray& bytes) { viewer.showText(bytes); };
+    const QString file = env->dir.filePath("upd.xml");
+    testutil::writeAll(file, fixture());
+    env->dialogs.queueOpen({file});
+    child<QPushButton>("btnEdoOpenXml")->click();
+    EXPECT_EQ(env->dialogs.fileDialogs.last().title, "Файл выгрузки документа из ЭДО");
+    ASSERT_TRUE(viewer.isVisible());
+    EXPECT_TRUE(in<QGroupBox>(&viewer, "pSign")->isHidden());
+    EXPECT_TRUE(in<QGroupBox>(&viewer, "pSave")->isHidden());
+    EXPECT_FALSE(in<QGroupBox>(&viewer, "pCodes")->isHidden());
+    EXPECT_EQ(in<QTableWidget>(&viewer, "sgEDO")->rowCount(), 3);
+    EXPECT_EQ(IniFile(env->paths.iniFile()).readString("Application", "PathEDO"), env->dir.path());
+
+    env->dialogs.queueOpen({env->dir.filePath("missing.xml")});
+    child<QPushButton>("btnEdoOpenXml")->click();
+    EXPECT_EQ(env->dialogs.lastText(), "Не удалось открыть файл " + env->dir.filePath("missing.xml"));
 }

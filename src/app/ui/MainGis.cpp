@@ -8,6 +8,7 @@
 #include "circulation/ui/TfrmDoc_info.h"
 #include "edo/ui/EdoIdPanel.h"
 #include "edo/ui/EdoPage.h"
+#include "edo/ui/Tfrm_EDO.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
 #include "gismt/ui/CodeSearchPanel.h"
@@ -178,6 +179,21 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
             codesArrived(window);
             form->close();
         };
+        // Incoming documents and UPD files open in the document viewer.
+        auto viewer = [&window, &session, form]() {
+            auto* v = window.findChild<Tfrm_EDO*>(QStringLiteral("Tfrm_EDO"));
+            if (!v) {
+                v = new Tfrm_EDO(session, window.table(), &window);
+                v->organisation = [&window] { return window.companyName(); };
+                v->codesTransferred = [&window, form] {
+                    codesArrived(window);
+                    form->close();
+                };
+            }
+            return v;
+        };
+        edoPage->openIncoming = [viewer](const edo::IncomingDocument& d) { viewer()->showIncoming(d); };
+        edoPage->openFile = [viewer](const QString&, const QByteArray& bytes) { viewer()->showText(bytes); };
     }
     // Codes downloaded from the order station land in the main window's table for printing.
     if (auto* suzPage = form->findChild<SuzPage*>())

@@ -7,10 +7,10 @@
 #include "core/ShellSettings.h"
 #include "edo/EdoDocument.h"
 #include "edo/UpdFlow.h"
+#include "edo/ui/EdoSigner.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "platform/Dialogs.h"
-#include "signature/ui/TSignForm.h"
 
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -218,15 +218,9 @@ QString EdoPage::selectedCell(int col) const
     return row < 0 ? QString() : m_form.sgZakaz()->cellText(row, col);
 }
 
-Acceptance EdoPage::acceptance(const Signatory& signer, const QString& type) const
+QString EdoPage::organisationName() const
 {
-    gismt::GisSession& session = m_form.session();
-    Acceptance a;
-    a.type = type;
-    a.signer = signer;
-    a.inn = session.participantInn().trimmed();
-    a.organisation = organisation ? organisation() : OwnerSettings(IniFile(session.iniPath())).user();
-    return a;
+    return organisation ? organisation() : QString();
 }
 
 void EdoPage::signSelected()
@@ -236,20 +230,14 @@ void EdoPage::signSelected()
         return;
     gismt::GisSession& session = m_form.session();
     Signatory signer;
-    if (askSigner) {
-        if (!askSigner(signer))
-            return;
-    } else {
-        TSignForm form(session.dialogs(), session.iniPath(), this);
-        form.prepare(session.participantInn(), OwnerSettings(IniFile(session.iniPath())).person(), true);
-        if (form.exec() != TSignForm::Ok)
-            return;
-        signer = form.signatory();
-    }
+    if (!askSignatory(session, this, askSigner, &signer))
+        return;
     bool ok = false;
     {
         const Dialogs::Busy busy(session.dialogs());
-        ok = signIncoming(session, id, acceptance(signer, selectedCell(kRawTypeColumn)), session.dialogs());
+        Acceptance a = defaultAcceptance(session, selectedCell(kRawTypeColumn), organisationName());
+        a.signer = signer;
+        ok = signIncoming(session, id, a, session.dialogs());
     }
     if (ok)
         loadJournal(Direction::Incoming);
@@ -263,7 +251,7 @@ void EdoPage::viewSelected()
         return;
     if (m_direction == Direction::Incoming) {
         if (openIncoming)
-            openIncoming(id, type, selectedCell(kStatusColumn));
+            openIncoming({id, selectedCell(kRawTypeColumn), type, selectedCell(kStatusColumn)});
         return;
     }
     // A sent document: its printable form.
@@ -276,29 +264,14 @@ void EdoPage::viewPdfSelected()
     if (id.isEmpty())
         return;
     gismt::GisSession& session = m_form.session();
-    const QString folder = QFileInfo(session.iniPath()).absolutePath();
-    const QString path = QDir(folder).filePath(proposedName(Format::Pdf, {}, id) + extension(Format::Pdf));
     QString written;
     {
         const Dialogs::Busy busy(session.dialogs());
-        written = savePrintable(link(), m_direction, id, path, session.dialogs());
+        written = viewPrintable(session, m_direction, id,
+                                defaultAcceptance(session, selectedCell(kRawTypeColumn), organisationName()));
     }
-    if (written.isEmpty())
-        return;
-    if (openPdf)
-        openPdf(written);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(written));
-    // Viewing an incoming document tells the sender it was seen.
-    if (m_direction == Direction::Incoming) {
-        const Signer who = defaultSigner(IniFile(session.iniPath()), session.participantInn());
-        const Acceptance a =
-            acceptance({who.surname, who.name, who.patronymic, who.post}, selectedCell(kRawTypeColumn));
-        createEvent(
-            link(), id,
-            acceptanceBody(a.type, a.signer, a.organisation, a.inn, session.clock().now().toSecsSinceEpoch()),
-            nullptr);
-    }
+    if (!written.isEmpty())
+        openPdfFile(written, openPdf);
 }
 
 void EdoPage::saveSelected(Format format)

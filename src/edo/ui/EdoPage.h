@@ -37,7 +37,7 @@ public:
     // Opens a saved PDF with the system's viewer.
     std::function<void(const QString& path)> openPdf;
     // The viewer for an incoming document (id, type text, status text) or a file's bytes.
-    std::function<void(const QString& id, const QString& typeText, const QString& status)> openIncoming;
+    std::function<void(const edo::IncomingDocument& document)> openIncoming;
     std::function<void(const QString& path, const QByteArray& bytes)> openFile;
     // The document's codes are in the code table now.
     std::function<void()> codesLoaded;
@@ -50,7 +50,7 @@ private:
     QString selectedCell(int col) const;
     class ResultGrid* table() const;
     edo::EdoLink link();
-    edo::Acceptance acceptance(const Signatory& signer, const QString& type) const;
+    QString organisationName() const; // null when the main window does not say
 
     TSUZ_Form& m_form;
     edo::Direction m_direction = edo::Direction::Incoming;
