@@ -11,6 +11,7 @@
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "core/ShellSettings.h"
 #include "edo/EdoLite.h"
 #include "edo/Money.h"
 #include "edo/UpdFlow.h"
@@ -158,12 +159,10 @@ int runUpd(CliContext& ctx)
     session.participantInnSource = [inn] { return inn; };
 
     ShipmentFields f;
-    f.recipientInn =
-        o.value("buyer-inn", ini.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient_INN")));
-    f.recipientName =
-        o.value("buyer-name", ini.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient")));
-    f.number = o.value("number", circulation::nextShipmentNumber(ini.readString(
-                                     QStringLiteral("Shipment"), QStringLiteral("NumberDok"))));
+    const ShipmentSettings shipment(ini);
+    f.recipientInn = o.value("buyer-inn", shipment.recipientInn());
+    f.recipientName = o.value("buyer-name", shipment.recipient());
+    f.number = o.value("number", circulation::nextShipmentNumber(shipment.documentNumber()));
     f.date = o.isSet("date") ? parseDate(o.value("date")) : gis.clock.now().date();
     f.mrp = o.isSet("mrp");
     Field bad = Field::None;

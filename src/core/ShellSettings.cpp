@@ -30,6 +30,10 @@ QString folderKey(ApplicationSettings::Folder f)
         return QStringLiteral("PathCrpt");
     case ApplicationSettings::Folder::EdoFiles:
         return QStringLiteral("PathEDO");
+    case ApplicationSettings::Folder::Upd:
+        return QStringLiteral("PathUPD");
+    case ApplicationSettings::Folder::SetCodes:
+        return QStringLiteral("PathSet");
     }
     return {};
 }

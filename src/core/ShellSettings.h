@@ -18,6 +18,8 @@ public:
         Terminal,   // PathTSD
         FiscalFile, // PathCrpt
         EdoFiles,   // PathEDO
+        Upd,        // PathUPD
+        SetCodes,   // PathSet
     };
     QString folder(Folder f) const; // "" when none is remembered
     bool setFolder(Folder f, const QString& dir);

@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "core/ShellSettings.h"
 #include "edo/UpdLines.h"
 #include "platform/Dialogs.h"
 #include "signature/Signatory.h"
@@ -65,9 +66,10 @@ bool checkShipment(const QString& participantInn, const ShipmentFields& f, Dialo
         *bad = Field::RecipientInn;
         return false;
     }
-    ini.writeString(QStringLiteral("Shipment"), QStringLiteral("Recipient"), f.recipientName);
-    ini.writeString(QStringLiteral("Shipment"), QStringLiteral("Recipient_INN"), f.recipientInn);
-    ini.writeString(QStringLiteral("Shipment"), QStringLiteral("NumberDok"), f.number);
+    ShipmentSettings shipment(ini);
+    shipment.setRecipient(f.recipientName);
+    shipment.setRecipientInn(f.recipientInn);
+    shipment.setDocumentNumber(f.number);
     return true;
 }
 

@@ -10,13 +10,13 @@ void connectCatalogue(TMarkirovka& window, gismt::GisSession& session)
     auto* form = new TNC_frm(
         window.dialogs(), window.clock(),
         CatalogueWindowLinks::of(session, window.paths().file(QStringLiteral("feed.ini"))), &window);
-    if (QAction* nk = window.findChild<QAction*>(QStringLiteral("nNK")))
+    if (QAction* nk = window.command(TMarkirovka::Command::Catalogue))
         QObject::connect(nk, &QAction::triggered, form, [form] {
             form->show();
             form->raise();
             form->activateWindow();
         });
-    if (QAction* similar = window.findChild<QAction*>(QStringLiteral("nCopyTovar")))
+    if (QAction* similar = window.command(TMarkirovka::Command::SimilarProduct))
         QObject::connect(similar, &QAction::triggered, form, [&window, form] {
             if (window.table().isFilled())
                 form->createSimilar(window.table().cell(window.currentCodeRow(), 1).trimmed());

@@ -17,10 +17,7 @@
 #include "gismt/ui/TSUZ_Form.h"
 #include "suz/ui/SuzPage.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QTabWidget>
 
 namespace {
 
@@ -35,30 +32,13 @@ void connectCirculation(TMarkirovka& window, gismt::GisSession& session)
         auto* page = gisWindow(window)->findChild<SuzPage*>();
         return page ? &page->client() : nullptr;
     });
-    report->innRefused = [&window](const QString&) {
-        if (auto* inn = window.findChild<QLineEdit*>(QStringLiteral("INN_CZ"))) {
-            paintRequired(inn, false);
-            inn->setFocus();
-        }
-    };
+    report->innRefused = [&window](const QString&) { window.focusParticipantInn(true); };
     if (auto* introduction = window.findChild<TIntroductionTab*>()) {
         introduction->setGisSession(&session);
-        introduction->innRefused = [&window](bool tint) {
-            if (auto* inn = window.findChild<QLineEdit*>(QStringLiteral("INN_CZ"))) {
-                if (tint)
-                    paintRequired(inn, false);
-                inn->setFocus();
-            }
-        };
+        introduction->innRefused = [&window](bool tint) { window.focusParticipantInn(tint); };
         report->tnvedFound = [introduction](const QString& code) { introduction->setTnved(code); };
     }
-    report->openSuzSettings = [&window] {
-        TSUZ_Form* form = gisWindow(window);
-        if (auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl1")))
-            tabs->setCurrentWidget(form->suzPage());
-        form->show();
-        form->raise();
-    };
+    report->openSuzSettings = [&window] { gisWindow(window)->showSuzPage(); };
 }
 
 // Codes that arrived in the main window's table from the GIS MT window: columns fitted, print
@@ -92,12 +72,12 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
     session.productGroupIndexSource = [&window] { return window.productGroup(); };
     session.tokenChanged = [&window](bool have) {
         window.SetTokenCommands(have);
-        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>())
             form->showTokenState();
     };
     // A refusal of the silent sign-in goes to the GIS MT window's status line.
     auto showRefusal = [&window, &session] {
-        TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form"));
+        TSUZ_Form* form = window.findChild<TSUZ_Form*>();
         if (form && !session.lastError().isEmpty())
             form->setError(session.lastError());
     };
@@ -117,18 +97,17 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
         form->activateWindow();
     };
     window.sessionShown = [&window](const QString& name, const QString& innCaption) {
-        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form"))) {
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>()) {
             form->setSession(TMarkirovka::kGroupCaptions.value(window.productGroup()),
                              window.participantInn(), name);
             // Leaving the INN field shows the INN alone, the button "ИНН: " and the INN.
-            if (auto* caption = form->findChild<QLabel*>(QStringLiteral("pInnUser")))
-                caption->setText(innCaption);
+            form->setInnCaption(innCaption);
         }
     };
     window.productGroupChanged = [&window](int group) {
         if (auto* report = window.findChild<TReportTab*>())
             report->groupChanged();
-        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+        if (TSUZ_Form* form = window.findChild<TSUZ_Form*>())
             form->setSession(TMarkirovka::kGroupCaptions.value(group), window.participantInn(),
                              window.companyName());
     };
@@ -142,7 +121,7 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
 
 TSUZ_Form* gisWindow(TMarkirovka& window)
 {
-    if (auto* form = window.findChild<TSUZ_Form*>(QStringLiteral("TSUZ_Form")))
+    if (auto* form = window.findChild<TSUZ_Form*>())
         return form;
     gismt::GisSession& session = *window.gisSession();
     auto* form = new TSUZ_Form(session, window.table(), &window);
@@ -162,7 +141,7 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
     // A document fetched from the registry opens in the document information window.
     if (auto* registry = form->findChild<DocumentRegistry*>())
         registry->showDocumentInfo = [&window, &session, form](const QString& answer) {
-            auto* viewer = window.findChild<TfrmDoc_info*>(QStringLiteral("TfrmDoc_info"));
+            auto* viewer = window.findChild<TfrmDoc_info*>();
             if (!viewer) {
                 viewer = new TfrmDoc_info(session, window.table(), &window);
                 viewer->codesTransferred = [&window, form] {

@@ -12,14 +12,8 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QTableView>
 
 namespace {
-
-QTableView* grid(TMarkirovka& window)
-{
-    return window.findChild<QTableView*>(QStringLiteral("sgKod"));
-}
 
 // Closing the scanning window: columns fitted to the reads, narrow ones hidden.
 void afterScanning(TMarkirovka& window)
@@ -41,11 +35,7 @@ void connectScanners(TMarkirovka& window, net::Transport& transport)
 {
     auto* links = new scan::ScanLinks(window.table(), window.dialogs(), window.ini(), &window);
     scan::ScanHooks& hooks = links->session().hooks;
-    hooks.selectRow = [&window](int row) {
-        QTableView* view = grid(window);
-        if (view && view->model() && row >= 0 && row < view->model()->rowCount())
-            view->setCurrentIndex(view->model()->index(row, 1));
-    };
+    hooks.selectRow = [&window](int row) { window.selectCodeRow(row); };
     hooks.afterRead = [&window](bool markingCode) {
         window.EnableButton();
         window.SetTokenCommands(window.haveToken());
@@ -71,11 +61,11 @@ void connectScanners(TMarkirovka& window, net::Transport& transport)
 
     auto* scanForm = new TScanForm(*links, window.table(), window.dialogs(), &window);
     scanForm->closed = [&window] { afterScanning(window); };
-    if (QAction* scanAction = window.findChild<QAction*>(QStringLiteral("sbScan")))
+    if (QAction* scanAction = window.command(TMarkirovka::Command::Scan))
         QObject::connect(scanAction, &QAction::triggered, scanForm, [scanForm] { scanForm->exec(); });
 
     auto* newVersion = new TNewVers(window.dialogs(), window.ini(), &window);
-    if (QAction* update = window.findChild<QAction*>(QStringLiteral("nUpdate")))
+    if (QAction* update = window.command(TMarkirovka::Command::Update))
         QObject::connect(update, &QAction::triggered, newVersion, [&window, &transport, newVersion] {
             checkForUpdates(transport, window.dialogs(), window.ini(), *newVersion);
         });

@@ -28,8 +28,8 @@ void openUpd(TMarkirovka& w, gismt::GisSession& session, TShipmentTab& tab)
             tab.markField(QStringLiteral("DocNamber"));
         else if (bad == edo::Field::RecipientInn)
             tab.markField(QStringLiteral("INN_Resiv"));
-        else if (auto* inn = w.findChild<QLineEdit*>(QStringLiteral("INN_CZ")))
-            inn->setFocus();
+        else
+            w.focusParticipantInn(false);
         return;
     }
     const bool go = edo::checkStatuses(w.table(), w.dialogs(), [&w, &session] {
@@ -52,7 +52,7 @@ void openUpd(TMarkirovka& w, gismt::GisSession& session, TShipmentTab& tab)
 
 TEDO_OutForm* updWindow(TMarkirovka& window, gismt::GisSession& session)
 {
-    if (auto* form = window.findChild<TEDO_OutForm*>(QStringLiteral("TEDO_OutForm")))
+    if (auto* form = window.findChild<TEDO_OutForm*>())
         return form;
     auto* form = new TEDO_OutForm(window.dialogs(), window.paths().programDir(), &window);
     form->services = [&session] { return edo::servicesOf(session); };

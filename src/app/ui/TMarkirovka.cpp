@@ -174,6 +174,33 @@ void TMarkirovka::startUp()
     m_started = true;
 }
 
+QAction* TMarkirovka::command(Command c) const
+{
+    switch (c) {
+    case Command::Scan:
+        return act("sbScan");
+    case Command::Update:
+        return act("nUpdate");
+    case Command::Catalogue:
+        return act("nNK");
+    case Command::SimilarProduct:
+        return act("nCopyTovar");
+    }
+    return nullptr;
+}
+
+void TMarkirovka::focusParticipantInn(bool tint)
+{
+    if (tint)
+        paintRequired(INN_CZ, false);
+    INN_CZ->setFocus();
+}
+
+void TMarkirovka::selectCodeRow(int row)
+{
+    m_view->selectRow(row);
+}
+
 void TMarkirovka::setGisSession(gismt::GisSession* session)
 {
     const bool first = !m_gis && session;

@@ -100,6 +100,14 @@ public:
     int FindDuplicates(int col, bool ask);
     void FormActivate(); // the activation steps; run whenever the window becomes active
 
+    // Commands whose windows other parts attach (scanning, updates, the National Catalogue).
+    enum class Command { Scan, Update, Catalogue, SimilarProduct };
+    QAction* command(Command c) const;
+    // The cursor into the participant INN field, tinted as a missing value when `tint`.
+    void focusParticipantInn(bool tint);
+    // Makes `row` of the code table the current one (scanners follow their reads with it).
+    void selectCodeRow(int row);
+
     // The GIS MT connection (token, signatures, endpoints); null until the program sets it.
     void setGisSession(gismt::GisSession* session);
     gismt::GisSession* gisSession() const { return m_gis; }

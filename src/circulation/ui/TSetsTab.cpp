@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "core/ShellSettings.h"
 #include "platform/Dialogs.h"
 
 #include <QDate>
@@ -78,12 +79,12 @@ void TSetsTab::sbOpenKINClick()
     fileDialog.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
     fileDialog.multiSelect = true;
     fileDialog.overwritePrompt = false;
-    fileDialog.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathSet"));
+    ApplicationSettings app(ini);
+    fileDialog.directory = app.folder(ApplicationSettings::Folder::SetCodes);
     const OpenResult chosen = dialogs.openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
-    ini.writeString(QStringLiteral("Application"), QStringLiteral("PathSet"),
-                    QFileInfo(chosen.files.first()).absolutePath());
+    app.setFolder(ApplicationSettings::Folder::SetCodes, QFileInfo(chosen.files.first()).absolutePath());
     SetGrid grid = m_grid;
     const SetCodesLoaded loaded = loadSetCodes(chosen.files, grid, m_gis, dialogs);
     if (loaded == SetCodesLoaded::Unread)

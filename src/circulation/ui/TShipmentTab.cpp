@@ -39,10 +39,10 @@ void TShipmentTab::startUp(const IniFile& ini)
     DateDoc->setDateTime(m_host.clock().now());
     paintRequired(INN_Resiv, false);
     paintRequired(DocNamber, false);
-    Edit2->setText(ini.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient")));
-    INN_Resiv->setText(ini.readString(QStringLiteral("Shipment"), QStringLiteral("Recipient_INN")));
-    DocNamber->setText(circulation::nextShipmentNumber(
-        ini.readString(QStringLiteral("Shipment"), QStringLiteral("NumberDok"))));
+    const ShipmentSettings shipment(ini);
+    Edit2->setText(shipment.recipient());
+    INN_Resiv->setText(shipment.recipientInn());
+    DocNamber->setText(circulation::nextShipmentNumber(shipment.documentNumber()));
     paintRequired(DocNamber, !DocNamber->text().isEmpty());
 }
 

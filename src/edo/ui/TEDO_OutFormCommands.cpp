@@ -5,6 +5,7 @@
 #include "codes/CodeTable.h"
 #include "core/IniFile.h"
 #include "core/SessionSettings.h"
+#include "core/ShellSettings.h"
 #include "edo/EdoLite.h"
 #include "edo/UpdLines.h"
 #include "edo/ui/TditTableEDOfrm.h"
@@ -179,12 +180,13 @@ bool TEDO_OutForm::openPriceFile()
     spec.title = QStringLiteral("Выбор файла с ценами для УПД");
     spec.filter = QStringLiteral("Файл c ценами Excel(*.xlsx)|*.xlsx|Текстовый файл c ценами (*.txt)|*.txt|"
                                  "CSV-значения разделенные запятыми с ценами (*.csv)|*.csv");
-    spec.directory = ini.readString(QStringLiteral("Application"), QStringLiteral("PathUPD"));
+    ApplicationSettings app(ini);
+    spec.directory = app.folder(ApplicationSettings::Folder::Upd);
     const OpenResult r = m_dialogs.openFiles(spec);
     if (r.files.isEmpty())
         return false;
     const QString path = r.files.first();
-    ini.writeString(QStringLiteral("Application"), QStringLiteral("PathUPD"), QFileInfo(path).absolutePath());
+    app.setFolder(ApplicationSettings::Folder::Upd, QFileInfo(path).absolutePath());
     QString error;
     if (!applyPriceFile(m_lines, path, &error)) {
         m_dialogs.error(error);

@@ -249,6 +249,18 @@ void TSUZ_Form::setSession(const QString& group, const QString& inn, const QStri
     pUser->setText(name);
 }
 
+void TSUZ_Form::setInnCaption(const QString& text)
+{
+    pInnUser->setText(text);
+}
+
+void TSUZ_Form::showSuzPage()
+{
+    PageControl1->setCurrentWidget(tsSuz);
+    show();
+    raise();
+}
+
 void TSUZ_Form::startWait(int gauge, const QString& count)
 {
     m_aborted = false;

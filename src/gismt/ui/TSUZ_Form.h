@@ -66,6 +66,10 @@ public:
 
     // The top line.
     void setSession(const QString& group, const QString& inn, const QString& name);
+    // The INN panel's caption alone (the main window shows "ИНН: " and the INN or the INN only).
+    void setInnCaption(const QString& text);
+    // Brings the window up on its order station page ("  СУЗ  ").
+    void showSuzPage();
 
     // Wait panel pWait: gauge, count lbKolW and "ПРЕРВАТЬ" (btnStop), for paged reading.
     // stepWait adds 10 to the gauge; at 100 it restarts and switches between green and red.
