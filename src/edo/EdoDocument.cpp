@@ -237,8 +237,14 @@ QString documentText(const QByteArray& bytes)
 
 ViewDocument parseDocument(const QByteArray& bytes)
 {
+    return parseDocumentText(documentText(bytes));
+}
+
+ViewDocument parseDocumentText(const QString& text)
+{
     ViewDocument d;
-    QXmlStreamReader x(documentText(bytes));
+    // A QString source: the reader ignores the encoding the declaration names.
+    QXmlStreamReader x(text);
     std::optional<PartyReader> party;
     QStringList path;
     ViewLine* line = nullptr;

@@ -62,6 +62,8 @@ struct ViewDocument
 QString documentText(const QByteArray& bytes);
 // Reads the UPD; a text that is not XML gives what was read before the fault.
 ViewDocument parseDocument(const QByteArray& bytes);
+// The same for a text already decoded (a GIS MT document's content).
+ViewDocument parseDocumentText(const QString& text);
 
 // Region names of composed addresses; "Не известный регион" outside the table.
 QString viewRegionName(int code);

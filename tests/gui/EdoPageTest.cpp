@@ -3,6 +3,7 @@
 // document, the viewer's lines, codes, downloads and signing, a file from another EDO.
 #include "edo/ui/EdoPage.h"
 #include "codes/CodeTable.h"
+#include "core/Cp1251.h"
 #include "edo/ui/Tfrm_EDO.h"
 #include "gismt/ui/TSUZ_Form.h"
 #include "support/GisStand.h"
@@ -275,6 +276,11 @@ TEST_F(EdoTab, FileFromAnotherEdoOpensWithoutSigningOrDownloads)
     EXPECT_FALSE(in<QGroupBox>(&viewer, "pCodes")->isHidden());
     EXPECT_EQ(in<QTableWidget>(&viewer, "sgEDO")->rowCount(), 3);
     EXPECT_EQ(IniFile(env->paths.iniFile()).readString("Application", "PathEDO"), env->dir.path());
+
+    // A UPD that GIS MT gave as text (the declaration names an encoding the text no longer has).
+    viewer.showText(cp1251::decode(fixture()));
+    EXPECT_EQ(in<QLabel>(&viewer, "lbSellerName")->text(), "ООО \"Поставщик\"");
+    EXPECT_EQ(in<QTableWidget>(&viewer, "sgEDO")->rowCount(), 3);
 
     env->dialogs.queueOpen({env->dir.filePath("missing.xml")});
     child<QPushButton>("btnEdoOpenXml")->click();

@@ -173,6 +173,9 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
         };
         edoPage->openIncoming = [viewer](const edo::IncomingDocument& d) { viewer()->showIncoming(d); };
         edoPage->openFile = [viewer](const QString&, const QByteArray& bytes) { viewer()->showText(bytes); };
+        // A UPD found in the GIS MT document registry shows in the same viewer.
+        if (auto* registry = form->findChild<DocumentRegistry*>())
+            registry->showEdoDocument = [viewer](const QString& content) { viewer()->showText(content); };
     }
     // Codes downloaded from the order station land in the main window's table for printing.
     if (auto* suzPage = form->findChild<SuzPage*>())

@@ -155,25 +155,35 @@ void Tfrm_EDO::showIncoming(const IncomingDocument& document)
         m_session.dialogs().error(QStringLiteral("Не удалось скачать xml-документ. Попробуйте позже"));
         return;
     }
-    fill(r.bytes());
+    fill(parseDocument(r.bytes()));
     show();
     raise();
 }
 
 void Tfrm_EDO::showText(const QByteArray& bytes)
 {
+    showWithoutId(parseDocument(bytes));
+}
+
+void Tfrm_EDO::showText(const QString& text)
+{
+    showWithoutId(parseDocumentText(text));
+}
+
+void Tfrm_EDO::showWithoutId(const ViewDocument& doc)
+{
     clearView();
     m_incoming = {};
     pSign->hide();
     pSave->hide();
-    fill(bytes);
+    fill(doc);
     show();
     raise();
 }
 
-void Tfrm_EDO::fill(const QByteArray& bytes)
+void Tfrm_EDO::fill(const ViewDocument& doc)
 {
-    m_doc = parseDocument(bytes);
+    m_doc = doc;
     lbCaption->setText(m_doc.caption(m_incoming.typeText.contains(QStringLiteral("Счёт-фактура"))));
     lbCurrency->setText(m_doc.currency);
     lbSeller->setText(m_doc.seller.name);

@@ -26,6 +26,7 @@ public:
     void showIncoming(const edo::IncomingDocument& document);
     // A UPD given as text or read from a file: no signing and no downloads.
     void showText(const QByteArray& bytes);
+    void showText(const QString& text);
 
     const edo::ViewDocument& document() const { return m_doc; }
 
@@ -43,7 +44,8 @@ public:
 
 private:
     void build();
-    void fill(const QByteArray& bytes);
+    void fill(const edo::ViewDocument& doc);
+    void showWithoutId(const edo::ViewDocument& doc);
     void clearView();
 
     gismt::GisSession& m_session;
