@@ -131,6 +131,27 @@ QString missingGtinQuestion(CardSign sign)
                      "Для создания товара необходимо указать ГТИН\r\n         Сгенерировать новый ГТИН?");
 }
 
+QString composedName(const Card& c)
+{
+    QStringList head{c.kind.trimmed()};
+    if (c.brand.trimmed() != kDefaultBrand)
+        head << c.brand.trimmed();
+    head.removeAll(QString());
+    QStringList parts{head.join(QLatin1Char(' '))};
+    const auto add = [&parts](const QString& value, const QString& unit) {
+        if (!value.trimmed().isEmpty())
+            parts << (unit.isEmpty() ? value.trimmed() : value.trimmed() + QLatin1Char(' ') + unit.trimmed());
+    };
+    if (c.liquid())
+        add(c.aroma, {});
+    add(c.volume, c.volumeUnit);
+    if (c.liquid())
+        add(c.nicotine, QStringLiteral("мг/мл"));
+    add(c.quantity, c.quantityUnit);
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
 QString cardProblem(const Card& card)
 {
     const QString code = card.tnvedCode();

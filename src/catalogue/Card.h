@@ -61,6 +61,10 @@ inline const QString kChangeExistingQuestion =
 // The first failing field check of a card about to be sent, empty when it passes.
 QString cardProblem(const Card& card);
 
+// The name made from the card's fields while "Самостоятельное указание наименования" is off:
+// kind and brand, then aroma, volume, nicotine and quantity with their units, each when given.
+QString composedName(const Card& card);
+
 // JSON text helpers: a string literal with exactly the given text.
 QString jsonString(const QString& text);
 

@@ -1,10 +1,13 @@
 // The catalogue window, the GTIN description window and the TN VED reference, offscreen and
 // through their controls, against a scripted catalogue.
 #include "catalogue/CardLists.h"
+#include "catalogue/CardWorkbook.h"
 #include "catalogue/GtinDescriptions.h"
 #include "catalogue/ui/TGtin_Frm.h"
 #include "catalogue/ui/TNC_frm.h"
 #include "catalogue/ui/TOpisanieFRM.h"
+#include "codes/XlsxFile.h"
+#include "codes/XlsxTableReader.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
 #include "doubles/ManualClock.h"
@@ -14,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +30,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 using namespace catalogue;
 
@@ -120,6 +126,31 @@ TEST(CatalogueWindow, TnvedChoiceSetsTheListsAndHidesLiquidFields)
     EXPECT_EQ(tnved->currentIndex(), 6);
     EXPECT_EQ(tnved->toolTip(), other->text(0));
     EXPECT_FALSE(ref->isVisible());
+}
+
+TEST(CatalogueWindow, UntickedOwnNameComposesTheNameFromTheFields)
+{
+    NcWindow w;
+    QPlainTextEdit* name = child<QPlainTextEdit>(w.form.get(), "mmNK");
+    name->setPlainText("Своё");
+    QCheckBox* own = child<QCheckBox>(w.form.get(), "cbSelfName");
+    ASSERT_TRUE(own->isChecked());
+    QTest::mouseClick(own, Qt::LeftButton, {}, QPoint(5, own->height() / 2));
+    ASSERT_FALSE(own->isChecked());
+    EXPECT_TRUE(name->isReadOnly());
+    w.fillLiquid("");
+    child<QComboBox>(w.form.get(), "ACcbBrand")->setCurrentText("Мята");
+    EXPECT_EQ(name->toPlainText(), "НИКОТИНСОДЕРЖАЩАЯ ЖИДКОСТЬ Мята, ТАБАЧНЫЙ, 10,5 см3, 20 мг/мл, 1 шт.");
+    // Heated tobacco has no aroma or nicotine; the default brand is left out.
+    child<QComboBox>(w.form.get(), "edTNVED")->setCurrentIndex(0);
+    child<QComboBox>(w.form.get(), "ACcbBrand")->setCurrentText(kDefaultBrand);
+    w.type("edVolume", "5");
+    EXPECT_EQ(name->toPlainText(), "БЕСТАБАЧНАЯ КАЛЬЯННАЯ СМЕСЬ, 5 мл, 1 шт.");
+
+    QTest::mouseClick(own, Qt::LeftButton, {}, QPoint(5, own->height() / 2));
+    EXPECT_FALSE(name->isReadOnly());
+    w.type("edVolume", "6");
+    EXPECT_EQ(name->toPlainText(), "БЕСТАБАЧНАЯ КАЛЬЯННАЯ СМЕСЬ, 5 мл, 1 шт.");
 }
 
 TEST(CatalogueWindow, OneCardGoesToModerationWithAGeneratedGtin)
@@ -244,6 +275,118 @@ TEST(CatalogueWindow, SimilarProductLoadsAPublishedCardAsATechnicalOne)
     EXPECT_FALSE(child<QComboBox>(w.form.get(), "acGtinBox")->isEnabled());
 }
 
+TEST(CatalogueWindow, PreparedCardsAreSavedToAWorkbookAndOpenedAgain)
+{
+    NcWindow w;
+    w.fillLiquid("Первая");
+    child<QComboBox>(w.form.get(), "acGtinBox")->setCurrentText("04600000000017");
+    click(w.form.get(), "btnAddRow");
+    w.fillLiquid("Вторая; \"в кавычках\"");
+    child<QComboBox>(w.form.get(), "acGtinBox")->setCurrentText("");
+    click(w.form.get(), "btnAddRow");
+    const QVector<QStringList> prepared = w.form->rows();
+    ASSERT_EQ(prepared.size(), 2);
+
+    const QString path = w.dir.filePath("nk/table.xlsx");
+    QDir().mkpath(w.dir.filePath("nk"));
+    w.dialogs.queueSave(w.dir.filePath("nk/table"));
+    click(w.form.get(), "btnSaveTable");
+    EXPECT_EQ(w.dialogs.fileDialogs.last().proposedName, "Описание товаров для НК Tarvenkol ИНН 7707083893");
+    const auto sheet = xlsx::readSheet(path, kTkSheet);
+    ASSERT_TRUE(sheet) << w.dialogs.lastText().toStdString();
+    ASSERT_EQ(sheet->rows.size(), 3);
+    EXPECT_EQ(sheet->rows[0].value(0), "ГТИН");
+    EXPECT_EQ(sheet->rows[0].value(20), "Дата СС");
+    EXPECT_EQ(sheet->rows[1].value(0), "04600000000017");
+    EXPECT_EQ(IniFile(w.dir.filePath("Tarvenkol.ini")).readString("Application", "PathNC"),
+              w.dir.filePath("nk"));
+
+    // Opened in a fresh window from the remembered folder, the table is as it was.
+    NcWindow other;
+    QFile::copy(w.dir.filePath("Tarvenkol.ini"), other.dir.filePath("Tarvenkol.ini"));
+    other.dialogs.queueOpen({path});
+    click(other.form.get(), "btnOpenFile");
+    EXPECT_EQ(other.dialogs.fileDialogs.last().directory, w.dir.filePath("nk"));
+    EXPECT_EQ(other.form->tableKind(), "TK");
+    EXPECT_EQ(other.form->rows(), prepared);
+    EXPECT_EQ(child<QTableWidget>(other.form.get(), "sgNK")->rowCount(), 2);
+
+    // A file that is no workbook is refused and the table stays.
+    QFile junk(other.dir.filePath("junk.xlsx"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a workbook");
+    junk.close();
+    other.dialogs.queueOpen({junk.fileName()});
+    click(other.form.get(), "btnOpenFile");
+    EXPECT_EQ(other.dialogs.lastText(), kWorkbookUnreadable);
+    EXPECT_EQ(other.form->rows(), prepared);
+
+    // The technical-card template is announced and its rows become technical cards.
+    const QString tpl = other.dir.filePath("tpl.xlsx");
+    ASSERT_TRUE(codes::writeXlsxAtomically(tpl, [](lxw_workbook* wb) {
+                    lxw_worksheet* ws = workbook_add_worksheet(wb, "Лист1");
+                    for (int c = 0; c < kTechTemplateHeaders.size(); ++c)
+                        worksheet_write_string(ws, 0, lxw_col_t(c),
+                                               kTechTemplateHeaders[c].toUtf8().constData(), nullptr);
+                    worksheet_write_string(ws, 1, 0, "2404120000", nullptr);
+                    worksheet_write_string(ws, 1, 2, "Тех", nullptr);
+                    worksheet_write_string(ws, 1, 7, "1", nullptr);
+                }).ok);
+    other.dialogs.queueOpen({tpl});
+    click(other.form.get(), "btnOpenFile");
+    EXPECT_EQ(other.dialogs.lastText(), kTechTemplateOpened);
+    ASSERT_EQ(other.form->rows().size(), 1);
+    const QStringList row = other.form->rows().first();
+    EXPECT_EQ(row.value(0), "");
+    EXPECT_EQ(row.value(1), "2404120000");
+    EXPECT_EQ(row.value(3), "Тех");
+    EXPECT_EQ(row.value(8), "1");
+    EXPECT_EQ(row.value(14), kRowTechnical);
+    EXPECT_EQ(row.value(15), "");
+
+    // "Удалить строку" and "Очистить таблицу".
+    QTableWidget* grid = child<QTableWidget>(other.form.get(), "sgNK");
+    other.dialogs.queueOpen({path});
+    click(other.form.get(), "btnOpenFile");
+    grid->selectRow(0);
+    other.form->pmDeleteRowClick();
+    ASSERT_EQ(other.form->rows().size(), 1);
+    EXPECT_EQ(other.form->rows().first(), prepared.last());
+    EXPECT_EQ(grid->rowCount(), 1);
+    click(other.form.get(), "btnClearTable");
+    EXPECT_TRUE(other.form->rows().isEmpty());
+    EXPECT_EQ(other.form->tableKind(), "");
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST(CatalogueWindow, ListedCardsAreSavedAsAnOrderWorkbook)
+{
+    NcWindow w;
+    const QJsonArray goods{QJsonObject{{"gtin", "4600000000017"},
+                                       {"good_id", 10},
+                                       {"tnved", "2404120000"},
+                                       {"good_name", "Жидкость"},
+                                       {"good_status", "published"}},
+                           QJsonObject{{"gtin", "04600000000024"},
+                                       {"good_id", 11},
+                                       {"tnved", "2403999008"},
+                                       {"good_name", "Стики"},
+                                       {"good_status", "draft"}}};
+    w.transport.queue(200, json({{"result", QJsonObject{{"total", 2}, {"goods", goods}}}}));
+    click(w.form.get(), "btnListCards");
+    ASSERT_EQ(w.form->tableKind(), "AL");
+    w.dialogs.queueSave(w.dir.filePath("orders.xlsx"));
+    click(w.form.get(), "btnSaveTable");
+    EXPECT_EQ(w.dialogs.fileDialogs.last().proposedName,
+              "Описание Gtin для заказов Tarvenkol ИНН 7707083893");
+    const auto sheet = xlsx::readSheet(w.dir.filePath("orders.xlsx"), kAlSheet);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->rows.size(), 3);
+    EXPECT_EQ(sheet->rows[0], (QStringList{"Кол-во", "GTIN", "Наименование"}));
+    EXPECT_EQ(sheet->rows[1], (QStringList{"", "04600000000017", "Жидкость"}));
+    EXPECT_EQ(sheet->rows[2], (QStringList{"", "04600000000024", "Стики"}));
+}
+
 TEST(GtinWindow, SaveRefusesBadInputAndWritesTheFileAndTable)
 {
     QTemporaryDir dir;
@@ -288,6 +431,13 @@ TEST(GtinWindow, SaveRefusesBadInputAndWritesTheFileAndTable)
     QTableWidget* grid = child<QTableWidget>(&form, "sgGtin");
     EXPECT_EQ(grid->item(0, 1)->text(), "GTIN");
     EXPECT_EQ(grid->item(1, 1)->text(), "04600000000017");
+    // Columns are as wide as their data; one without data (the brand at its prompt) is hidden
+    // and has no heading.
+    const QFontMetrics metrics(grid->font());
+    EXPECT_EQ(grid->columnWidth(1), metrics.horizontalAdvance("04600000000017") + 1 + 4);
+    EXPECT_FALSE(grid->isColumnHidden(1));
+    EXPECT_TRUE(grid->isColumnHidden(3));
+    EXPECT_EQ(grid->item(0, 3)->text(), "");
     EXPECT_TRUE(QFile::exists(form.tableFile()));
 
     // A second window reads the table back; deleting the only GTIN leaves an empty row.

@@ -4,11 +4,20 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/ui/MainCatalogue.h"
+#include "catalogue/CardLists.h"
+#include "catalogue/TnvedTree.h"
 #include "catalogue/ui/TNC_frm.h"
+#include "catalogue/ui/TOpisanieFRM.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
 #include "signature/CertificateStore.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -61,4 +70,38 @@ TEST_F(MainCatalogueTest, MenuOpensTheWindowAndASimilarProductComesFromTheSelect
     EXPECT_TRUE(form->isVisible()) << dialogs.lastText().toStdString();
     EXPECT_EQ(form->card().name, QStringLiteral("Образец"));
     EXPECT_EQ(form->card().sign, catalogue::CardSign::Technical);
+}
+
+TEST_F(MainCatalogueTest, AReferencePickFillsTheIntroductionFieldAndTheCatalogueList)
+{
+    auto* form = w->findChild<TNC_frm*>();
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(findOnPage<QPushButton>("tsVvod", "btnTnVED"), Qt::LeftButton);
+    auto* reference = form->findChild<TOpisanieFRM*>();
+    ASSERT_NE(reference, nullptr);
+    ASSERT_TRUE(reference->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reference));
+    QTreeWidget* tree = reference->tree();
+    QTreeWidgetItem* heading = tree->topLevelItem(1);
+    QTreeWidgetItem* leaf = heading->child(0);
+    const auto doubleClick = [tree](QTreeWidgetItem* item) {
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    auto* edTnVED = findOnPage<QLineEdit>("tsVvod", "edTnVED");
+    const QString before = edTnVED->text();
+    doubleClick(heading);
+    EXPECT_EQ(edTnVED->text(), before);
+    EXPECT_TRUE(reference->isVisible());
+
+    tree->expandAll(); // a double click on a heading folds it
+    doubleClick(leaf);
+    const QString code = leaf->text(0).left(10);
+    EXPECT_EQ(edTnVED->text(), code);
+    EXPECT_EQ(edTnVED->toolTip(), heading->text(0) + "  " + leaf->text(0));
+    EXPECT_EQ(form->findChild<QComboBox*>("edTNVED")->currentText().left(10),
+              catalogue::kTnvedEntries.value(catalogue::tnvedEntryForCode(code)).left(10));
+    EXPECT_FALSE(reference->isVisible());
 }

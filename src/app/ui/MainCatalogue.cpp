@@ -2,6 +2,7 @@
 
 #include "app/ui/TMarkirovka.h"
 #include "catalogue/ui/TNC_frm.h"
+#include "circulation/ui/TIntroductionTab.h"
 
 #include <QAction>
 
@@ -21,4 +22,9 @@ void connectCatalogue(TMarkirovka& window, gismt::GisSession& session)
             if (window.table().isFilled())
                 form->createSimilar(window.table().cell(window.currentCodeRow(), 1).trimmed());
         });
+    // One TN VED reference for the catalogue window and the introduction tab: a pick fills both.
+    if (TIntroductionTab* intro = window.introduction()) {
+        intro->openTnvedPicker = [form] { form->openTnvedReference(); };
+        QObject::connect(form, &TNC_frm::tnvedChosen, intro, &TIntroductionTab::setTnvedChoice);
+    }
 }

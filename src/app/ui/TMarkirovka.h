@@ -58,6 +58,7 @@ public:
 
     CodeTable& table() override { return m_table; }
     TCrpt_Form* crptForm() const { return m_crpt; }
+    TIntroductionTab* introduction() const { return m_introduction; }
     const AppPaths& paths() const override { return m_paths; }
     Dialogs& dialogs() override { return m_dialogs; }
     Clock& clock() override { return m_clock; }

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -300,6 +301,7 @@ TGtin_Frm::TGtin_Frm(Dialogs& dialogs, QString programDir, std::function<QString
     sgGtin->setSelectionMode(QAbstractItemView::SingleSelection);
     sgGtin->horizontalHeader()->hide();
     sgGtin->verticalHeader()->hide();
+    sgGtin->setStyleSheet(QStringLiteral("QTableWidget#sgGtin::item { padding-left: 2px; }"));
     layout->addWidget(sgGtin, 1);
 
     connect(btnSave, &QPushButton::clicked, this, &TGtin_Frm::btnSaveClick);
@@ -380,6 +382,7 @@ void TGtin_Frm::showGtin(const QString& gtin)
 
 void TGtin_Frm::loadTable()
 {
+    Dialogs::Busy busy(m_dialogs);
     QVector<QStringList> rows;
     QFile f(tableFile());
     if (f.open(QIODevice::ReadOnly)) {
@@ -389,19 +392,45 @@ void TGtin_Frm::loadTable()
             rows << lines[i].split(QLatin1Char(';'));
     }
     sgGtin->setRowCount(1 + qMax(1, int(rows.size())));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < kHeadings.size(); ++c)
+            sgGtin->setItem(r + 1, c, new QTableWidgetItem(rows[r].value(c)));
+    fitColumns();
+    btnDelete->setVisible(!rows.isEmpty());
+    if (!rows.isEmpty())
+        sgGtinSelectCell(1);
+}
+
+// Each column as wide as its widest data text plus the grid line and 4 pixels; a column of
+// no data (narrower than 10 pixels) is hidden and gets no heading. A table without data keeps
+// every heading visible.
+void TGtin_Frm::fitColumns()
+{
+    const QFontMetrics metrics(sgGtin->font());
+    const int line = sgGtin->showGrid() ? 1 : 0;
+    const auto text = [this](int r, int c) {
+        return sgGtin->item(r, c) ? sgGtin->item(r, c)->text() : QString();
+    };
+    bool data = false;
+    for (int r = 1; r < sgGtin->rowCount() && !data; ++r)
+        data = !text(r, cGtin).isEmpty();
     for (int c = 0; c < kHeadings.size(); ++c) {
-        auto* h = new QTableWidgetItem(kHeadings[c]);
+        int widest = 0;
+        if (data) {
+            for (int r = 1; r < sgGtin->rowCount(); ++r)
+                widest = qMax(widest, metrics.horizontalAdvance(text(r, c)));
+        } else {
+            widest = metrics.horizontalAdvance(kHeadings[c]);
+        }
+        const int width = widest + line + 4;
+        const bool shown = width >= 10;
+        sgGtin->setColumnWidth(c, width);
+        sgGtin->setColumnHidden(c, !shown);
+        auto* h = new QTableWidgetItem(shown ? kHeadings[c] : QString());
         h->setForeground(QColor(0, 0, 128));
         h->setTextAlignment(Qt::AlignCenter);
         sgGtin->setItem(0, c, h);
     }
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < kHeadings.size(); ++c)
-            sgGtin->setItem(r + 1, c, new QTableWidgetItem(rows[r].value(c)));
-    sgGtin->resizeColumnsToContents();
-    btnDelete->setVisible(!rows.isEmpty());
-    if (!rows.isEmpty())
-        sgGtinSelectCell(1);
 }
 
 void TGtin_Frm::saveTable()
@@ -518,6 +547,7 @@ void TGtin_Frm::btnSaveClick()
         sgGtin->setItem(row, c, new QTableWidgetItem(c == cNo ? QString::number(row) : cells[c]));
     sgGtin->selectRow(row);
     btnDelete->setVisible(true);
+    fitColumns();
     saveTable();
 }
 
@@ -537,6 +567,7 @@ void TGtin_Frm::btnDeleteClick()
             }
             break;
         }
+    fitColumns();
     saveTable();
     sgGtinSelectCell(1);
 }

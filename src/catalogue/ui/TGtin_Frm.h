@@ -52,6 +52,7 @@ private:
     catalogue::GtinDescriptions store() const;
     void loadTable();
     void saveTable();
+    void fitColumns();
     QStringList rowOf(const QString& gtin, const catalogue::GtinDescription& d) const;
     void mark(QWidget* w, bool bad);
     void checkInnText(const QString& text);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -272,9 +273,19 @@ TNC_frm::TNC_frm(Dialogs& dialogs, Clock& clock, CatalogueWindowLinks links, QWi
     auto* btnFillCountry = button(this, "btnFillCountry", QStringLiteral("Заполнить   "),
                                   QStringLiteral("Заполнить страну во всех строках таблицы"));
     auto* btnSettings = button(this, "btnSettings", QStringLiteral("Настройки"));
+    auto* btnClearTable = button(this, "btnClearTable", QStringLiteral("Очистить таблицу"));
+    auto* btnSaveTable =
+        button(this, "btnSaveTable", QStringLiteral("Сохранить таблицу для дальнейшей работы"));
+    auto* btnOpenFile = button(this, "btnOpenFile", QStringLiteral("Открыть файл с описаниями товаров"));
     for (QPushButton* b : {btnDraftOne, btnModerateOne, btnAddRow, btnUpdateRow, btnFillCountry, btnSettings})
         commands->addWidget(b);
     commands->addStretch();
+    auto* files = new QHBoxLayout;
+    layout->addLayout(files);
+    files->addWidget(btnSaveTable);
+    files->addWidget(btnOpenFile);
+    files->addWidget(btnClearTable);
+    files->addStretch();
 
     auto* batch = new QHBoxLayout;
     layout->addLayout(batch);
@@ -305,6 +316,10 @@ TNC_frm::TNC_frm(Dialogs& dialogs, Clock& clock, CatalogueWindowLinks links, QWi
     sgNK->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgNK->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(sgNK, 2);
+    pbList = new QProgressBar(this);
+    pbList->setObjectName(QStringLiteral("pbList"));
+    pbList->hide();
+    layout->addWidget(pbList);
     mmErr = new QPlainTextEdit(this);
     mmErr->setObjectName(QStringLiteral("mmErr"));
     mmErr->setReadOnly(true);
@@ -324,6 +339,9 @@ TNC_frm::TNC_frm(Dialogs& dialogs, Clock& clock, CatalogueWindowLinks links, QWi
     connect(btnModerateAll, &QPushButton::clicked, this, &TNC_frm::btnModerateAllClick);
     connect(btnDraftAll, &QPushButton::clicked, this, &TNC_frm::btnDraftAllClick);
     connect(btnSignAll, &QPushButton::clicked, this, &TNC_frm::btnSignAllClick);
+    connect(btnSaveTable, &QPushButton::clicked, this, &TNC_frm::btnSaveTableClick);
+    connect(btnOpenFile, &QPushButton::clicked, this, &TNC_frm::btnOpenFileClick);
+    connect(btnClearTable, &QPushButton::clicked, this, &TNC_frm::btnClearTableClick);
     connect(btnFeedStatus, &QPushButton::clicked, this, &TNC_frm::btnFeedStatusClick);
     connect(btnListCards, &QPushButton::clicked, this, &TNC_frm::btnListCardsClick);
     connect(btnSaveSettings, &QPushButton::clicked, this, &TNC_frm::btnSaveSettingsClick);
@@ -331,15 +349,25 @@ TNC_frm::TNC_frm(Dialogs& dialogs, Clock& clock, CatalogueWindowLinks links, QWi
     connect(edTNVED, &QComboBox::currentIndexChanged, this, &TNC_frm::edTNVEDChange);
     connect(cbTovarGtin, &QComboBox::currentIndexChanged, this, &TNC_frm::cbTovarGtinChange);
     connect(cbFilter, &QComboBox::activated, this, &TNC_frm::cbFilterChange);
-    connect(cbSelfName, &QCheckBox::toggled, mmNK, [this](bool on) { mmNK->setReadOnly(!on); });
+    connect(cbSelfName, &QCheckBox::toggled, this, [this](bool on) {
+        mmNK->setReadOnly(!on);
+        composeName();
+    });
+    for (QComboBox* box : {cbTipTNVed, cbAromat, cbEiVolume, cbEiKol, ACcbBrand, edTNVED})
+        connect(box, &QComboBox::currentTextChanged, this, [this] { composeName(); });
+    for (QLineEdit* edit : {edVolume, edKol, edNicotin})
+        connect(edit, &QLineEdit::textChanged, this, [this] { composeName(); });
     connect(sgNK, &QTableWidget::cellClicked, this, [this](int row, int) { sgNKClick(row); });
     connect(sgNK, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { sgNKDblClick(row); });
     connect(sgNK, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (m_kind != QLatin1String("AL"))
+        if (m_rows.isEmpty())
             return;
         QMenu menu(this);
-        menu.addAction(QStringLiteral("На модерацию"), this, &TNC_frm::pmModerateClick);
-        menu.addAction(QStringLiteral("Подписать"), this, &TNC_frm::pmSignClick);
+        if (m_kind == QLatin1String("AL")) {
+            menu.addAction(QStringLiteral("На модерацию"), this, &TNC_frm::pmModerateClick);
+            menu.addAction(QStringLiteral("Подписать"), this, &TNC_frm::pmSignClick);
+        }
+        menu.addAction(QStringLiteral("Удалить строку"), this, &TNC_frm::pmDeleteRowClick);
         menu.exec(sgNK->viewport()->mapToGlobal(at));
     });
 
@@ -373,6 +401,12 @@ void TNC_frm::edTNVEDChange(int index)
         cbAromat->setCurrentIndex(-1);
         edNicotin->clear();
     }
+}
+
+void TNC_frm::composeName()
+{
+    if (!cbSelfName->isChecked())
+        mmNK->setPlainText(composedName(card()));
 }
 
 void TNC_frm::cbTovarGtinChange(int index)
@@ -600,248 +634,28 @@ bool TNC_frm::createSimilar(const QString& code)
 
 void TNC_frm::btnTnvedRefClick()
 {
+    openTnvedReference();
+}
+
+void TNC_frm::openTnvedReference()
+{
     if (!m_reference) {
         m_reference = new TOpisanieFRM(this);
         connect(m_reference, &TOpisanieFRM::tnvedChosen, this,
-                [this](const QString& code, const QString& node, const QString&) {
-                    edTNVED->setCurrentIndex(tnvedEntryForCode(code));
-                    edTNVED->setToolTip(node);
+                [this](const QString& code, const QString& node, const QString& hint) {
+                    chooseTnved(code, node);
+                    emit tnvedChosen(code, hint);
                 });
     }
+    m_reference->setGeometry(geometry());
     m_reference->show();
+    m_reference->raise();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The table
-
-void TNC_frm::setKind(const QString& kind)
+void TNC_frm::chooseTnved(const QString& code, const QString& node)
 {
-    if (m_kind != kind)
-        m_rows.clear();
-    m_kind = kind;
-}
-
-void TNC_frm::showTable()
-{
-    const QStringList headers = m_kind == QLatin1String("AL") ? kAlHeaders : kTkHeaders;
-    sgNK->clear();
-    sgNK->setColumnCount(headers.size());
-    sgNK->setHorizontalHeaderLabels(headers);
-    sgNK->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r)
-        for (int c = 0; c < headers.size(); ++c)
-            sgNK->setItem(r, c, new QTableWidgetItem(m_rows[r].value(c)));
-    if (m_kind == QLatin1String("TK"))
-        for (const QStringList& r : m_rows)
-            if (!r.value(kTkError).isEmpty())
-                sgNK->setColumnWidth(kTkError, 500);
-}
-
-QList<int> TNC_frm::selectedRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex& i : sgNK->selectionModel()->selectedRows())
-        rows << i.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void TNC_frm::btnAddRowClick()
-{
-    setKind(QStringLiteral("TK"));
-    const Card c = card();
-    if (const QString p = addRowProblem(m_rows, c); !p.isEmpty()) {
-        m_dialogs.error(p);
-        return;
-    }
-    bool lost = false;
-    m_rows << tkRow(c, &lost);
-    if (lost)
-        m_dialogs.warning(kCountryLostWarning);
-    showTable();
-}
-
-void TNC_frm::sgNKClick(int row)
-{
-    if (m_kind == QLatin1String("TK") && row >= 0 && row < m_rows.size())
-        setCard(cardFromTkRow(m_rows[row], m_clock.now().date()));
-}
-
-void TNC_frm::btnUpdateRowClick()
-{
-    const int row = sgNK->currentRow();
-    if (m_kind != QLatin1String("TK") || row < 0 || row >= m_rows.size())
-        return;
-    if (m_rows[row].value(14) == kRowSet || cbTovarGtin->currentIndex() == int(CardSign::Set)) {
-        m_dialogs.error(QStringLiteral("Изменение карточки набора из таблицы не возможно"));
-        return;
-    }
-    const Card c = card();
-    if (const QString p = addRowProblem(m_rows, c, row); !p.isEmpty()) {
-        m_dialogs.error(p);
-        return;
-    }
-    bool lost = false;
-    m_rows[row] = tkRow(c, &lost);
-    if (lost)
-        m_dialogs.warning(kCountryLostWarning);
-    showTable();
-}
-
-void TNC_frm::btnFillCountryClick()
-{
-    if (m_kind != QLatin1String("TK"))
-        return;
-    const QString entry = ACcbCountry->currentText();
-    const qsizetype bar = entry.indexOf(QLatin1Char('|'));
-    const QString code = bar >= 2 ? entry.mid(bar - 2, 2) : QString();
-    const QString question =
-        code.isEmpty()
-            ? QStringLiteral("Вы не выбрали страну производства и она будет удалена во всей таблице\r\n\r\n"
-                             "  Вы уверены, что хотите очистить данные о стране производства ?")
-            : QStringLiteral("ВНИМАНИЕ! Страна производства будет изменена во всех строках таблицы\r\n\r\n"
-                             "    Вы уверены, что хотите заполнить таблицу выбранной страной?");
-    if (!m_dialogs.confirm(question))
-        return;
-    for (QStringList& r : m_rows)
-        r[15] = code;
-    showTable();
-}
-
-void TNC_frm::sendAll(int moderation)
-{
-    const auto l = link();
-    if (!l)
-        return;
-    NkEnv env{*l, m_dialogs, m_clock, FeedLog(m_links.feedFile)};
-    const FeedSent sent = sendBatch(env, m_rows, moderation);
-    if (sent.taken)
-        edFeedId->setText(sent.feedId);
-    showTable();
-}
-
-void TNC_frm::btnModerateAllClick()
-{
-    if (m_kind == QLatin1String("TK")) {
-        sendAll(1);
-        return;
-    }
-    if (m_kind != QLatin1String("AL"))
-        return;
-    const auto l = link();
-    if (!l)
-        return;
-    NkEnv env{*l, m_dialogs, m_clock, FeedLog(m_links.feedFile)};
-    moderateDrafts(env, m_rows);
-}
-
-void TNC_frm::btnDraftAllClick()
-{
-    if (m_kind == QLatin1String("TK"))
-        sendAll(0);
-}
-
-void TNC_frm::btnFeedStatusClick()
-{
-    const auto l = link();
-    if (!l)
-        return;
-    NkEnv env{*l, m_dialogs, m_clock, FeedLog(m_links.feedFile)};
-    requestFeedStatus(env, edFeedId->text(), m_kind == QLatin1String("TK") ? &m_rows : nullptr);
-    showTable();
-}
-
-void TNC_frm::btnListCardsClick()
-{
-    if (m_kind == QLatin1String("TK") && !m_rows.isEmpty() &&
-        !m_dialogs.confirm(
-            QStringLiteral("        Вы уверены, что хотите запросить карточки из НК?\r\n"
-                           "Табличная часть будет очищена и заполнена карточками из каталога.")))
-        return;
-    const auto l = link();
-    if (!l)
-        return;
-    NkEnv env{*l, m_dialogs, m_clock, FeedLog(m_links.feedFile)};
-    const CardList list = listCards(env, cbListStatus->currentText(), dtStart->date(), dtStop->date());
-    if (list.tooLarge) {
-        if (pcMain->indexOf(tsSettings) < 0)
-            pcMain->addTab(tsSettings, QStringLiteral("Настройки"));
-        pcMain->setCurrentWidget(tsSettings);
-        return;
-    }
-    if (!list.answered)
-        return;
-    setKind(QStringLiteral("AL"));
-    m_rows = list.rows;
-    QStringList present{kListStatuses.first()};
-    for (const QString& s : {QStringLiteral("Опубликована"), QStringLiteral("На модерации"),
-                             QStringLiteral("Ожидает подписания"), QStringLiteral("Черновик"),
-                             QStringLiteral("Требует изменений"), QStringLiteral("В архиве")})
-        for (const QStringList& r : m_rows)
-            if ((r.value(4) == s || r.value(5) == s) && !present.contains(s))
-                present << s;
-    setItems(cbFilter, present);
-    showTable();
-}
-
-void TNC_frm::cbFilterChange(int index)
-{
-    const QString s = cbFilter->itemText(index);
-    for (int r = 0; r < m_rows.size(); ++r)
-        sgNK->setRowHidden(r, index > 0 && m_rows[r].value(4) != s && m_rows[r].value(5) != s);
-}
-
-void TNC_frm::sgNKDblClick(int row)
-{
-    if (m_kind != QLatin1String("AL") || row < 0 || row >= m_rows.size())
-        return;
-    const auto l = link();
-    if (!l)
-        return;
-    const LoadedCard loaded = loadCard(*l, m_rows[row].value(1), true, m_clock.now().date());
-    if (!loaded.ok) {
-        m_dialogs.error(loaded.message);
-        return;
-    }
-    setCard(loaded.card);
-    pcMain->setCurrentIndex(0);
-}
-
-void TNC_frm::signRows(const QList<int>& rows)
-{
-    const auto l = link();
-    if (!l)
-        return;
-    NkEnv env{*l, m_dialogs, m_clock, FeedLog(m_links.feedFile)};
-    const SignedCards s = signCards(env, gtinsToSign(m_rows, rows), m_links.sign);
-    mmErr->setPlainText(s.results.join(QLatin1Char('\n')));
-}
-
-void TNC_frm::btnSignAllClick()
-{
-    if (m_kind == QLatin1String("AL"))
-        signRows({});
-    else
-        m_dialogs.info(QStringLiteral("Нет доступных карточек для публикации"));
-}
-
-void TNC_frm::pmSignClick()
-{
-    const QList<int> rows = selectedRows();
-    if (!rows.isEmpty())
-        signRows(rows);
-}
-
-void TNC_frm::pmModerateClick()
-{
-    const int row = sgNK->currentRow();
-    if (m_kind != QLatin1String("AL") || row < 0 || row >= m_rows.size())
-        return;
-    const auto l = link();
-    if (!l)
-        return;
-    NkEnv env{*l, m_dialogs, m_clock, FeedLog(m_links.feedFile)};
-    moderateOne(env, m_rows[row].value(6));
+    edTNVED->setCurrentIndex(tnvedEntryForCode(code));
+    edTNVED->setToolTip(node);
 }
 
 // ---------------------------------------------------------------------------------------------

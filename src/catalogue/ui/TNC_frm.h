@@ -15,6 +15,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -57,6 +58,14 @@ public:
     // The table and its kind ("TK" prepared cards, "AL" listed cards, "" empty).
     const QVector<QStringList>& rows() const { return m_rows; }
     const QString& tableKind() const { return m_kind; }
+    // The TN VED reference tree of the window; a code picked there also goes to tnvedChosen.
+    void openTnvedReference();
+    // Sets the TN VED list by a 10-digit code and runs its rules; node becomes the list's hint.
+    void chooseTnved(const QString& code, const QString& node);
+
+signals:
+    // A code picked in the reference tree: hint is the parent node's text, two blanks, the node's.
+    void tnvedChosen(const QString& code, const QString& hint);
 
 public slots:
     void btnGenGtinClick();
@@ -71,6 +80,8 @@ public slots:
     void btnFeedStatusClick();
     void btnListCardsClick();
     void btnSignAllClick();
+    void btnSaveTableClick();
+    void btnOpenFileClick();
     void btnLoadGs1Click();
     void btnTnvedRefClick();
     void btnSettingsClick();
@@ -83,6 +94,8 @@ public slots:
     void sgNKDblClick(int row);
     void pmModerateClick();
     void pmSignClick();
+    void pmDeleteRowClick();
+    void btnClearTableClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -95,6 +108,7 @@ private:
     void setKind(const QString& kind);
     void signRows(const QList<int>& rows);
     void readSettings();
+    void composeName();
     QList<int> selectedRows() const;
 
     Dialogs& m_dialogs;
@@ -141,6 +155,7 @@ private:
     QComboBox* cbListStatus = nullptr;
     QComboBox* cbFilter = nullptr;
     QTableWidget* sgNK = nullptr;
+    QProgressBar* pbList = nullptr;
     QPlainTextEdit* mmErr = nullptr;
     QCheckBox* cbUseApiKey = nullptr;
     QLineEdit* edApiKey = nullptr;

@@ -58,7 +58,13 @@ TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
     edTnVED->setMaxLength(10);
     edTnVED->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), edTnVED));
-    pTnved = panel(QStringLiteral("pTnVED"), {new QLabel(QStringLiteral("ТН ВЭД:")), edTnVED});
+    auto* btnTnVED = named(new QPushButton(QStringLiteral("?")), QStringLiteral("btnTnVED"));
+    btnTnVED->setToolTip(QStringLiteral("Выбор из справочника ТН ВЭД ЕАЭС"));
+    connect(btnTnVED, &QPushButton::clicked, this, [this] {
+        if (openTnvedPicker)
+            openTnvedPicker();
+    });
+    pTnved = panel(QStringLiteral("pTnVED"), {new QLabel(QStringLiteral("ТН ВЭД:")), edTnVED, btnTnVED});
 
     cbSertSootv = named(new QComboBox, QStringLiteral("cbSertSootv"));
     cbSertSootv->addItems(kPermitKinds);
@@ -146,6 +152,12 @@ void TIntroductionTab::startUp(const IniFile& ini)
 void TIntroductionTab::setTnved(const QString& code)
 {
     edTnVED->setText(code);
+}
+
+void TIntroductionTab::setTnvedChoice(const QString& code, const QString& hint)
+{
+    edTnVED->setText(code);
+    edTnVED->setToolTip(hint);
 }
 
 void TIntroductionTab::cbVvodVidChange()

@@ -29,6 +29,10 @@ public:
     std::function<void(bool tint)> innRefused;
     // The TN VED a report found for the codes.
     void setTnved(const QString& code);
+    // "?" beside the TN VED field: the window opens the TN VED reference tree.
+    std::function<void()> openTnvedPicker;
+    // A code picked in that tree; hint: its parent node's text, two blanks, its own.
+    void setTnvedChoice(const QString& code, const QString& hint);
 
     void cbVvodVidChange();
     void btnVvodOborotXMLClick();
