@@ -1,5 +1,6 @@
 #include "circulation/DocumentInfo.h"
 
+#include "circulation/DocumentLayouts.h"
 #include "gismt/CodeDictionaries.h"
 #include "gismt/DocumentApi.h"
 #include "gismt/GisSession.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace circulation {
@@ -18,243 +20,7 @@ namespace {
 
 QString str(const QJsonObject& o, const char* name)
 {
-    const QJsonValue v = o.value(QLatin1String(name));
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'f', -1);
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return v.toString();
-}
-
-QString primaryKind(const QString& kind)
-{
-    static const QHash<QString, QString> t = {
-        {QStringLiteral("RECEIPT"), QStringLiteral("Кассовый чек")},
-        {QStringLiteral("SALES_RECEIPT"), QStringLiteral("Товарный чек")},
-        {QStringLiteral("CONSIGNMENT_NOTE"), QStringLiteral("Товарная накладная")},
-        {QStringLiteral("CUSTOMS_DECLARATION"), QStringLiteral("Таможенная декларация")},
-        {QStringLiteral("UTD"), QStringLiteral("Универсальный передаточный документ")},
-        {QStringLiteral("DESTRUCTION_ACT"), QStringLiteral("Акт уничтожения")}};
-    return t.value(kind, kind);
-}
-
-QString countryName(const QString& code)
-{
-    static const QHash<QString, QString> t = {
-        {QStringLiteral("112"), QStringLiteral("Республика Беларусь (112)")},
-        {QStringLiteral("398"), QStringLiteral("Казахстан (398)")},
-        {QStringLiteral("417"), QStringLiteral("Киргизия (417)")},
-        {QStringLiteral("051"), QStringLiteral("Армения (051)")}};
-    return t.value(code, code);
-}
-
-QString emitter(const QString& n)
-{
-    static const QStringList names = {QStringLiteral("Армения"), QStringLiteral("Беларусь"),
-                                      QStringLiteral("Казахстан"), QStringLiteral("Киргизия"),
-                                      QStringLiteral("Россия")};
-    bool ok = false;
-    const int i = n.toInt(&ok);
-    return ok && i >= 1 && i <= 5 ? names[i - 1] : n;
-}
-
-// ISO dates longer than 10 characters are shown as dd.mm.yyyy.
-QString shownDate(const QString& iso)
-{
-    return iso.size() > 10 ? gismt::isoDate(iso) : iso;
-}
-
-bool withForms(const QString& type, const char* base)
-{
-    const QString b = QLatin1String(base);
-    return type == b || type == b + QStringLiteral("_XML") || type == b + QStringLiteral("_CSV");
-}
-
-QJsonArray arr(const QJsonObject& o, const char* name)
-{
-    return o.value(QLatin1String(name)).toArray();
-}
-
-// A grid of codes, one per element (a string or an object's member).
-void codesGrid(DocumentView& v, const QJsonArray& items, const char* member = nullptr)
-{
-    v.headers = {QStringLiteral("№"), QStringLiteral("КИ (Код идентификации)")};
-    for (const QJsonValue& e : items)
-        v.rows.append({QString(), member && e.isObject() ? str(e.toObject(), member) : e.toString()});
-}
-
-void layOut(DocumentView& v)
-{
-    const QJsonObject& c = v.content;
-    const QString& t = v.type;
-    auto grid = [&v](QStringList headers) { v.headers = QStringList{QStringLiteral("№")} + headers; };
-    auto lineIf = [&v](const QString& label, const QString& value) {
-        if (!value.isEmpty())
-            v.memo << label + value;
-    };
-    const QString kiHeader = QStringLiteral("КИ (Код идентификации)");
-
-    if (withForms(t, "LK_RECEIPT")) {
-        const QString action = str(c, "action");
-        v.memo << QStringLiteral("Причина вывода из оборота: ") + gismt::LK_Prichina(action) +
-                      QStringLiteral(" (") + action + QLatin1Char(')');
-        if (c.contains(QStringLiteral("document_number")) || c.contains(QStringLiteral("document_type"))) {
-            const QString kind = str(c, "document_type");
-            v.memo << QStringLiteral("Первичный документ: ") +
-                          (kind == QLatin1String("OTHER") ? str(c, "primary_document_custom_name")
-                                                          : primaryKind(kind)) +
-                          QStringLiteral(" № ") + str(c, "document_number") + QStringLiteral(" от ") +
-                          gismt::isoDate(str(c, "document_date"));
-        }
-        if (c.contains(QStringLiteral("destination_country_code")) ||
-            c.contains(QStringLiteral("importer_id")))
-            v.memo << QStringLiteral("Код страны импортера: ") +
-                          countryName(str(c, "destination_country_code")) +
-                          QStringLiteral("   ИНН (или аналог) импортера: ") + str(c, "importer_id");
-        lineIf(QStringLiteral("ИНН Покупателя: "), str(c, "buyer_inn"));
-        lineIf(QStringLiteral("Описание причины: "), str(c, "withdrawal_type_other"));
-        lineIf(QStringLiteral("Идентификатор гос. контракта: "), str(c, "state_contract_id"));
-        grid({kiHeader, QStringLiteral("Цена")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            v.rows.append({QString(), str(p, "cis"), kopecksText(str(p, "product_cost"))});
-        }
-        v.cancelWithdrawal = true;
-        v.transferEnabled = v.status == QLatin1String("CHECKED_OK");
-    } else if (t == QLatin1String("WRITE_OFF")) {
-        v.memo << QStringLiteral("Причина выбытия: ") + str(c, "dropoutReason");
-        lineIf(QStringLiteral("Адрес выбытия:  "), str(c, "address"));
-        v.memo << QStringLiteral("Первичный документ №:  ") + str(c, "sourceDocNum") +
-                      QStringLiteral(" от ") + shownDate(str(c, "sourceDocDate"));
-        codesGrid(v, arr(c, "sntins"));
-    } else if (t == QLatin1String("CIS_INFORMATION_CHANGE")) {
-        grid({kiHeader, QStringLiteral("Разрешительные документы")});
-        for (const QJsonValue& g : arr(c, "codes")) {
-            const QJsonObject group = g.toObject();
-            QStringList permits;
-            for (const QJsonValue& p : arr(group, "permitDocs")) {
-                const QJsonObject d = p.toObject();
-                const int kind = d.value(QStringLiteral("permitDocType")).toVariant().toInt();
-                permits << (kind == 1   ? QStringLiteral("Сертификат соответствия № ")
-                            : kind == 2 ? QStringLiteral("Декларация соответствия №")
-                                        : QStringLiteral("Свидетельство о гос. регистрации №")) +
-                               str(d, "permitDocNumber") + QStringLiteral(" от ") + str(d, "permitDocDate");
-            }
-            for (const QJsonValue& code : arr(group, "code"))
-                v.rows.append({QString(), code.toString(), permits.join(QStringLiteral("; "))});
-        }
-    } else if (t == QLatin1String("LK_GTIN_RECEIPT")) {
-        grid({QStringLiteral("ГТИН (GTIN)"), QStringLiteral("Количество")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            v.rows.append({QString(), str(p, "gtin"), str(p, "gtin_quantity")});
-        }
-        v.transferCaption = QStringLiteral("ВЕРНУТЬ В ОБОРОТ");
-        v.transferEnabled = v.status == QLatin1String("CHECKED_OK");
-    } else if (t == QLatin1String("LK_RECEIPT_CANCEL")) {
-        v.memo << QStringLiteral("Id документа для отмены: ") + str(c, "lk_receipt_id");
-    } else if (t == QLatin1String("LK_GTIN_RECEIPT_CANCEL")) {
-        v.memo << QStringLiteral("Id документа для отмены: ") + str(c, "lk_gtin_receipt_id");
-    } else if (t == QLatin1String("EAS_CROSSBORDER")) {
-        v.memo << QStringLiteral("Экспортер:  ") + str(c, "exporter_name") + QStringLiteral("    ID: ") +
-                      str(c, "exporter_taxpayer_id")
-               << QStringLiteral("Оператор ЕЭАС:  ") + str(c, "sender") + QStringLiteral("    ID: ") +
-                      str(c, "sender_inn")
-               << QStringLiteral("Получатель:  ") + str(c, "receiver") + QStringLiteral("    ИНН: ") +
-                      str(c, "receiver_inn");
-        grid({kiHeader, QStringLiteral("ТН ВЭД"), QStringLiteral("Цена"), QStringLiteral("НДС"),
-              QStringLiteral("Эмитент"), QStringLiteral("Наименование")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            v.rows.append({QString(), str(p, "uit_code"), str(p, "tnved_code"), str(p, "product_cost"),
-                           str(p, "product_tax"), emitter(str(p, "emitting_country")),
-                           str(p, "product_description")});
-        }
-        v.acceptDelivery = v.status == QLatin1String("WAIT_ACCEPTANCE");
-    } else if (withForms(t, "LP_INTRODUCE_GOODS")) {
-        grid({kiHeader, QStringLiteral("Дата производства"), QStringLiteral("ТН ВЭД"),
-              QStringLiteral("ИНН производителя"), QStringLiteral("ИНН собственника")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            const QString code = str(p, "uit_code").isEmpty() ? str(p, "uitu_code") : str(p, "uit_code");
-            v.rows.append({QString(), code, shownDate(str(p, "production_date")), str(p, "tnved_code"),
-                           str(p, "producer_inn"), str(p, "owner_inn")});
-        }
-    } else if (withForms(t, "LP_SHIP_GOODS") || withForms(t, "LP_SHIP_RECEIPT")) {
-        grid({kiHeader, QStringLiteral("Наименование")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            const QString code = str(p, "uit_code").isEmpty() ? str(p, "uitu_code") : str(p, "uit_code");
-            v.rows.append({QString(), code, str(p, "product_description")});
-        }
-    } else if (withForms(t, "LP_RETURN")) {
-        codesGrid(v, arr(c, "products"), "ki");
-    } else if (t == QLatin1String("LP_ACCEPT_GOODS")) {
-        grid({kiHeader, QStringLiteral("Принят")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            v.rows.append({QString(), str(p, "uit_code"), str(p, "accepted")});
-        }
-    } else if (withForms(t, "LK_APPLIED_KM_CANCELLATION") || withForms(t, "LK_KM_CANCELLATION")) {
-        lineIf(QStringLiteral("Причина списания: "), str(c, "cancellation_reason"));
-        QJsonArray codes;
-        for (const QJsonValue& e : arr(c, "km_list"))
-            codes.append(e.isObject()
-                             ? QJsonValue(str(e.toObject(), "cis").isEmpty() ? str(e.toObject(), "uit")
-                                                                             : str(e.toObject(), "cis"))
-                             : e);
-        codesGrid(v, codes);
-    } else if (withForms(t, "LK_REMARK")) {
-        v.memo << QStringLiteral("Причина перемаркировки: ") + str(c, "remarking_cause");
-        grid({QStringLiteral("КИ (новый)"), QStringLiteral("КИ (старый)"),
-              QStringLiteral("Наименование товара"), QStringLiteral("ГТИН"), QStringLiteral("ТН ВЭД"),
-              QStringLiteral("Дата")});
-        for (const QJsonValue& e : arr(c, "products")) {
-            const QJsonObject p = e.toObject();
-            v.rows.append({QString(), str(p, "new_uin"), str(p, "last_uin"), str(p, "name"), str(p, "gtin"),
-                           str(p, "tnved_10"), shownDate(str(p, "remarking_date"))});
-        }
-        v.remarkChoice = true;
-    } else if (t == QLatin1String("RECEIPT") || t == QLatin1String("RECEIPT_RETURN")) {
-        const QJsonObject r = c.value(QStringLiteral("receipt")).toObject();
-        const QJsonObject src = r.isEmpty() ? c : r;
-        lineIf(QStringLiteral("Адрес расчета: "), str(src, "retailAddress"));
-        lineIf(QStringLiteral("Место расчета: "), str(src, "retailPlace"));
-        lineIf(QStringLiteral("Фискальный накопитель №: "), str(src, "fiscalDriveNumber"));
-        lineIf(QStringLiteral("Кассир: "), str(src, "operator"));
-        grid({kiHeader, QStringLiteral("Код проверки"), QStringLiteral("Наименование товара"),
-              QStringLiteral("Цена")});
-        const QString gs(QChar(0x1D));
-        for (const QJsonValue& e : arr(src, "items")) {
-            const QJsonObject p = e.toObject();
-            QString code = str(p, "codeString");
-            code.replace(QStringLiteral("\\u001d"), gs, Qt::CaseInsensitive);
-            const int cut = code.indexOf(gs);
-            v.rows.append({QString(), cut < 0 ? code : code.left(cut),
-                           cut < 0 ? QString() : code.mid(cut + 1), str(p, "name"),
-                           kopecksText(str(p, "price"))});
-        }
-    } else {
-        // Any other type: the codes of its products, when it lists them.
-        QJsonArray codes;
-        for (const char* list : {"products", "cis", "sntins", "codes"})
-            for (const QJsonValue& e : arr(c, list)) {
-                if (e.isString())
-                    codes.append(e);
-                else
-                    for (const char* m : {"cis", "uit_code", "ki", "uit", "code"})
-                        if (!str(e.toObject(), m).isEmpty()) {
-                            codes.append(str(e.toObject(), m));
-                            break;
-                        }
-            }
-        if (!codes.isEmpty())
-            codesGrid(v, codes);
-    }
-    for (int r = 0; r < v.rows.size(); ++r)
-        v.rows[r][0] = QString::number(r + 1);
-    if (!v.cancelWithdrawal && !v.gtinReturn())
-        v.transferEnabled = !v.rows.isEmpty();
+    return jsonMember(o, QLatin1String(name));
 }
 
 } // namespace
@@ -282,6 +48,7 @@ DocumentView readDocumentView(const QString& answer)
         return v;
     const QJsonObject o = d.isArray() ? d.array().first().toObject() : d.object();
     v.parsed = true;
+    v.document = o;
     v.id = str(o, "number").isEmpty() ? str(o, "documentId") : str(o, "number");
     v.type = str(o, "type");
     v.status = str(o, "downloadStatus").isEmpty() ? str(o, "status") : str(o, "downloadStatus");
@@ -318,7 +85,7 @@ DocumentView readDocumentView(const QString& answer)
         body.isString() ? QJsonDocument::fromJson(body.toString().toUtf8()).object() : body.toObject();
     v.hasContent = !v.content.isEmpty();
     if (v.hasContent)
-        layOut(v);
+        layOutContent(v);
     return v;
 }
 
@@ -403,7 +170,7 @@ QByteArray acceptanceBody(const DocumentView& view, const QString& nowUtcIso)
     auto number = [](const QString& text) {
         bool ok = false;
         const double d = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        return ok ? QString::number(d, 'f', -1) : QStringLiteral("0");
+        return ok ? QString::number(d, 'f', QLocale::FloatingPointShortest) : QStringLiteral("0");
     };
     for (const QStringList& row : view.rows)
         products << QStringLiteral("{\"uit_code\":") + gismt::jsonText(row.value(1)) +

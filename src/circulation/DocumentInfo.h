@@ -41,7 +41,8 @@ struct DocumentView
         return type == QLatin1String("RECEIPT") || type == QLatin1String("RECEIPT_RETURN");
     }
 
-    QJsonObject content; // the document content (body)
+    QJsonObject content;  // the document content (body)
+    QJsonObject document; // the whole answer (head members)
 };
 
 DocumentView readDocumentView(const QString& answer);

@@ -75,19 +75,32 @@ LabelLayout single(int index, double w, double h)
     return l;
 }
 
-} // namespace
-
-LabelLayout infoSheetLayout()
+LabelLayout textSheet(const QString& name, double textHeight)
 {
     LabelLayout l;
-    l.name = QStringLiteral("Информация о коде маркировки");
+    l.name = name;
     l.page = {210, 297};
     l.cell = {210, 297};
-    LabelObject body = text(QStringLiteral("Memo1"), QStringLiteral("[TextRE]"), {15, 12, 185, 228}, 11, 0);
+    LabelObject body =
+        text(QStringLiteral("Memo1"), QStringLiteral("[TextRE]"), {15, 12, 185, textHeight}, 11, 0);
     body.fontName = QStringLiteral("Courier New");
     body.vAlign = 0;
     body.wordWrap = true;
-    l.objects << body << symbol(15, 248, 35, 35);
+    l.objects << body;
+    return l;
+}
+
+} // namespace
+
+LabelLayout textSheetLayout()
+{
+    return textSheet(QStringLiteral("Разрешительный документ"), 273);
+}
+
+LabelLayout infoSheetLayout()
+{
+    LabelLayout l = textSheet(QStringLiteral("Информация о коде маркировки"), 228);
+    l.objects << symbol(15, 248, 35, 35);
     LabelObject ean;
     ean.kind = LabelObject::Barcode;
     ean.name = QStringLiteral("BarCode1");

@@ -51,8 +51,10 @@ inline constexpr int kBuiltinCount = 7;
 QString builtinCaption(int index);
 QStringList builtinCaptions();
 LabelLayout builtinLayout(int index);
-// The code information sheet: an A4 page with the text [TextRE], the DataMatrix Picture1 and
-// the EAN-13 BarCode1 below it.
+// A one-page text report: an A4 page with the text [TextRE] (the permit document viewer).
+LabelLayout textSheetLayout();
+// The code information sheet: the text page with the DataMatrix Picture1 and the EAN-13
+// BarCode1 below the text.
 LabelLayout infoSheetLayout();
 
 } // namespace labels

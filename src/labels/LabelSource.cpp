@@ -146,4 +146,14 @@ QString LabelSource::eanFieldAfterRun() const
     return m_counted.isEmpty() ? m_opt.eanField : m_counted.last();
 }
 
+LabelOptions textSheetOptions(const QString& text)
+{
+    LabelOptions o;
+    o.numbering = false;
+    o.logo = false;
+    o.userLayout = true;
+    o.extra.insert(QStringLiteral("TextRE"), text);
+    return o;
+}
+
 } // namespace labels

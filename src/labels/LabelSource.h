@@ -56,6 +56,10 @@ private:
     QStringList m_counted; // counted EANs, one per record
 };
 
+// A one-off text report (code information, permit document): no numbering or logo, a user
+// layout, TextRE the text.
+LabelOptions textSheetOptions(const QString& text);
+
 QString nextEan(const QString& ean);
 QString composeEan(const QString& prefix, const QString& serial);
 

@@ -3,6 +3,7 @@
 #include "support/GisStand.h"
 #include "support/MainWindowFixture.h"
 
+#include "circulation/ui/TInfoRD.h"
 #include "circulation/ui/TModFrm.h"
 #include "circulation/ui/TfrmDoc_info.h"
 #include "codes/CodeTable.h"
@@ -11,6 +12,7 @@
 #include "net/Network.h"
 #include "net/SecretStore.h"
 #include "signature/CertificateStore.h"
+#include "support/TestUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,4 +216,26 @@ TEST_F(CirculationTabsTest, ViewerMovesTheCodesIntoTheTable)
         R"({"number":"r1","docDate":"2026-03-04","type":"LK_RECEIPT","status":"CHECKED_OK","body":{}})");
     EXPECT_FALSE(viewer.findChild<QPushButton*>("sbSave")->isEnabled());
     EXPECT_TRUE(viewer.findChild<QWidget*>("mmRaw")->isVisible());
+}
+
+TEST_F(CirculationTabsTest, PermitFoundInTheRegisterIsShownAndPrintedThroughTheLabelEngine)
+{
+    stand->control("POST", "/control/permits",
+                   R"({"documents":[{"type":"CONFORMITY_DECLARATION","number":"RU Д-7","status":"Действует",)"
+                   R"("dateFrom":"2025-01-01","productName":"Сигареты с фильтром"}]})");
+    find<QLineEdit>("edNameDokKorr")->setText("RU Д-7");
+    find<QPushButton>("sbSearchRD")->click();
+    auto* viewer = w->findChild<TInfoRD*>();
+    ASSERT_NE(viewer, nullptr) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(viewer->plainText().startsWith("ДЕКЛАРАЦИЯ О СООТВЕТСТВИИ  RU Д-7"));
+
+    const PreviewPrint printed =
+        printPreviewToPdf([viewer] { viewer->findChild<QPushButton*>("btnPrint")->click(); });
+    EXPECT_EQ(printed.pages, 1);
+    ASSERT_FALSE(printed.file.isEmpty()) << dialogs.lastText().toStdString();
+    if (testutil::haveProgram("pdftotext")) {
+        const auto text = testutil::run({"-layout", printed.file, "-"}, "pdftotext");
+        EXPECT_TRUE(text.out.contains("RU Д-7")) << text.out.toStdString();
+        EXPECT_TRUE(text.out.contains("Сигареты с фильтром")) << text.out.toStdString();
+    }
 }

@@ -194,26 +194,17 @@ TEST_F(MainCheckTest, CodeInformationWindow)
     EXPECT_EQ(dialogs.lastText(), "Ошибка создания файла");
 
     // "Распечатать": the information sheet through the label engine, preview first.
-    auto* printing = w->findChild<LabelPrintController*>();
-    QDir().mkpath(dir.filePath("print"));
-    labels::PdfPrinters pdf(dir.filePath("print"));
-    printing->setPrinters(&pdf);
-    find<QComboBox>("cbPrint")->addItem("PDF");
-    find<QComboBox>("cbPrint")->setCurrentText("PDF");
-    info->findChild<QPushButton*>("btnPrint")->click();
-    ASSERT_TRUE(printing->lastPreview);
-    EXPECT_EQ(printing->lastPreview->pageCount(), 1);
-    printing->lastPreview->findChild<QAbstractButton*>("btnPreviewPrint")->click();
-    ASSERT_EQ(pdf.jobs.size(), 1) << dialogs.lastText().toStdString();
-    EXPECT_EQ(testutil::readPdfDataMatrix(pdf.jobs[0].file, QRectF(5, 240, 60, 55)),
+    const PreviewPrint printed =
+        printPreviewToPdf([info] { info->findChild<QPushButton*>("btnPrint")->click(); });
+    EXPECT_EQ(printed.pages, 1);
+    ASSERT_FALSE(printed.file.isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(testutil::readPdfDataMatrix(printed.file, QRectF(5, 240, 60, 55)),
               QStringList{info->dataMatrix()});
     if (testutil::haveProgram("pdftotext")) {
-        const auto text = testutil::run({"-layout", pdf.jobs[0].file, "-"}, "pdftotext");
+        const auto text = testutil::run({"-layout", printed.file, "-"}, "pdftotext");
         EXPECT_TRUE(text.out.contains("ИНФОРМАЦИЯ О КОДЕ МАРКИРОВКИ")) << text.out.toStdString();
         EXPECT_TRUE(text.out.contains(codes[0].toUtf8())) << text.out.toStdString();
     }
-    printing->lastPreview->close();
-    printing->setPrinters(nullptr);
 }
 
 TEST_F(MainCheckTest, Gs1CheckAndAggregateList)

@@ -3,15 +3,21 @@
 #include "core/Clock.h"
 #include "doubles/ManualClock.h"
 #include "doubles/ScriptedDialogs.h"
+#include "labels/Printers.h"
+#include "labels/ui/LabelPrintController.h"
 #include "labels/ui/QtPrinters.h"
+#include "labels/ui/TLabelPreview.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A main window on a temporary program folder, with scripted dialogs and a manual clock.
@@ -27,6 +33,36 @@ protected:
 
     AppPaths paths() const { return AppPaths(dir.path()); }
     IniFile ini() const { return IniFile(paths().iniFile(), IniFile::kMainWindowReadLimit); }
+
+    // A one-off print of the label engine (code information, permit document): `press` opens its
+    // preview, whose "Печать" goes to PDF files in dir/print. The preview's page count and the
+    // printed file (empty when nothing was printed).
+    struct PreviewPrint
+    {
+        int pages = 0;
+        QString file;
+    };
+    PreviewPrint printPreviewToPdf(const std::function<void()>& press)
+    {
+        auto* printing = w->findChild<LabelPrintController*>();
+        QDir().mkpath(dir.filePath("print"));
+        labels::PdfPrinters pdf(dir.filePath("print"));
+        printing->setPrinters(&pdf);
+        auto* printer = w->findChild<QComboBox*>("cbPrint");
+        printer->addItem("PDF");
+        printer->setCurrentText("PDF");
+        press();
+        PreviewPrint out;
+        if (printing->lastPreview) {
+            out.pages = printing->lastPreview->pageCount();
+            printing->lastPreview->findChild<QAbstractButton*>("btnPreviewPrint")->click();
+            printing->lastPreview->close();
+        }
+        if (!pdf.jobs.isEmpty())
+            out.file = pdf.jobs[0].file;
+        printing->setPrinters(nullptr);
+        return out;
+    }
 
     TMarkirovka& open()
     {

@@ -259,3 +259,152 @@ TEST(DocumentInfo, CancellationBodies)
               QByteArray("{\"inn\":\"7707083893\",\"lk_receipt_id\":\"r1\"}"));
     EXPECT_EQ(kopecksText("7"), "0,07");
 }
+
+// Each type family with its own layout: the head lines, the grid and what the buttons offer.
+TEST(DocumentInfo, TypesLayOutTheirOwnHeadLinesAndGrids)
+{
+    struct Case
+    {
+        const char* type;
+        const char* status;
+        const char* body;
+        QStringList memo;
+        QStringList headers;
+        QStringList firstRow;
+        QString caption = QStringLiteral("Перенести в главную таблицу");
+        QString packCode = {};
+    };
+    const QList<Case> cases = {
+        {"OST_DESCRIPTION_CSV",
+         "CHECKED_OK",
+         R"({"products_list":[{"gtin":"04600000000017","product_gender":"UNISEX","release_method":"REMAINS",)"
+         R"("tnved_code_2":"2402"}]})",
+         {},
+         {"№", "GTIN", "Целевой пол", "Способ выпуска", "Код ТН ВЭД"},
+         {"1", "04600000000017", "UNISEX", "REMAINS", "2402"},
+         "Сохранить GTIN"},
+        {"EAS_CROSSBORDER_EXPORT_CSV",
+         "CHECKED_OK",
+         R"({"receiverInn":"BY123","products":[{"uit_code":"K1","product_description":"Сигареты",)"
+         R"("pack_type":"UNIT","gtin":"04600000000017"}]})",
+         {"ИНН получателя: BY123"},
+         {"№", "КИ (Код идентификации)", "Описание", "Упаковка", "ГТИН"},
+         {"1", "K1", "Сигареты", "UNIT", "04600000000017"}},
+        {"SETS_AGGREGATION",
+         "CHECKED_OK",
+         R"({"aggregationUnits":[{"unitSerialNumber":"N1","name":"Набор","emissionType":"LOCAL",)"
+         R"("aggregationType":"SETS_AGGREGATION"}]})",
+         {},
+         {"№", "КИН (Код идентификации набора)", "Название", "Тип эмиссии", "Тип", "Статус"},
+         {"1", "N1", "Набор", "LOCAL", "SETS_AGGREGATION", ""}},
+        {"CROSSBORDER_XML",
+         "CHECKED_OK",
+         R"({"exporter_name":"ОАО \"Экспорт\"","country_oksm":"112","products":[{"kitu":"000000000000000001",)"
+         R"("certificate_type":"CONFORMITY_DECLARATION","certificate_number":"Д-1",)"
+         R"("certificate_date":"2026-01-05T00:00:00Z"}]})",
+         {"Экспортер: ОАО \"Экспорт\"", "Страна экспортер: Республика Беларусь (112)"},
+         {"№", "КИ (Код идентификации)", "Разрешительный документ", "Номер разрешительного документа",
+          "Дата"},
+         {"1", "000000000000000001", "CONFORMITY_DECLARATION", "Д-1", "05.01.2026"}},
+        {"LP_INTRODUCE_OST",
+         "CHECKED_OK",
+         R"({"products_list":[{"ki":"R1"},{"ki":"R2"}],"trade_participant_inn":"1"})",
+         {},
+         {"№", "КИ (Код идентификации)"},
+         {"1", "R1"}},
+        {"LP_FTS_INTRODUCE_CSV",
+         "CHECKED_OK",
+         R"({"declaration_number":"1/2/3","products_list":[{"cis":"F1","packType":"UNIT"}]})",
+         {},
+         {"№", "КИ (Код идентификации)", "Тип упаковки"},
+         {"1", "F1", "UNIT"}},
+        {"LK_INDI_COMMISSIONING",
+         "CHECKED_OK",
+         R"({"products_list":[{"uit":"I1","product_receiving_date":"2026-02-03T10:00:00.000Z","productName":"Табак"}]})",
+         {},
+         {"№", "КИ (Код идентификации)", "Дата приемки", "Наименование товара"},
+         {"1", "I1", "03.02.2026", "Табак"}},
+        {"AGGREGATION_DOCUMENT",
+         "CHECKED_OK",
+         R"({"aggregationUnits":[{"unitSerialNumber":"00046000000000000017","uitus":[{"sntin":"A1","name":"Пачка",)"
+         R"("productGroup":"tobacco","emissionType":"LOCAL"}]}]})",
+         {},
+         {"№", "КИ (Код идентификации)", "Наименование товара", "Группа", "Тип эмиссии"},
+         {"1", "A1", "Пачка", "tobacco", "LOCAL"},
+         QStringLiteral("Перенести в главную таблицу"),
+         "00046000000000000017"},
+        {"AGGREGATION_DOCUMENT_CSV",
+         "CHECKED_OK",
+         R"({"aggregationUnits":[{"unitSerialNumber":"P2","sntins":["B1","B2"]}]})",
+         {},
+         {"№", "КИ (Код идентификации)", "Наименование товара", "Группа", "Тип эмиссии"},
+         {"1", "B1", "", "", ""},
+         QStringLiteral("Перенести в главную таблицу"),
+         "P2"},
+        {"ATK_TRANSFORMATION",
+         "CHECKED_OK",
+         R"({"atk":"ATK1","transformation_type":"ADDING","products":[{"cis":"T1"}]})",
+         {"Агрегированный таможенный код (АТК):ATK1", "Тип трансформации: ADDING"},
+         {"№", "КИ (Код идентификации)"},
+         {"1", "T1"}},
+        {"UNIVERSAL_TRANSFER_DOCUMENT",
+         "CHECKED_OK",
+         R"({"sellerInfo":{"name":"ООО А","inn":"7707083893","kpp":"770701001","address":"Москва",)"
+         R"("edoOperatorName":"Оператор"},"buyerInfo":{"name":"ООО Б","inn":"500100732259"},)"
+         R"("products":[{"code":"U1","name":"Сигареты","article":"A-1","codeType":"UNIT"}]})",
+         {"ОТПРАВИТЕЛЬ: ООО А  ИНН: 7707083893  КПП: 770701001", "АДРЕС: Москва", "Оператор ЭДО: Оператор",
+          "ПОЛУЧАТЕЛЬ: ООО Б  ИНН: 500100732259  КПП: "},
+         {"№", "КИ (Код идентификации)", "Наименование товара", "Артикул", "Тип кода"},
+         {"1", "U1", "Сигареты", "A-1", "UNIT"}},
+        {"RECEIPT",
+         "CHECKED_OK",
+         R"({"receipt":{"retailPlace":"Магазин","items":[{"codeString":"0104600000000017215abc\\u001d93Ab1c",)"
+         R"("name":"Сигареты","price":18900}]}})",
+         {"Место расчета: Магазин"},
+         {"№", "КИ (Код идентификации)", "Код проверки", "Наименование товара", "Цена"},
+         {"1", "0104600000000017215abc", "93Ab1c", "Сигареты", "189,00"}},
+    };
+    for (const Case& c : cases) {
+        const QString answer =
+            QStringLiteral(R"({"number":"n1","docDate":"2026-03-04T10:20:30Z","type":"%1",)"
+                           R"("status":"%2","body":%3})")
+                .arg(QLatin1String(c.type), QLatin1String(c.status), QString::fromUtf8(c.body));
+        const DocumentView v = readDocumentView(answer);
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(v.hasContent);
+        EXPECT_EQ(v.memo, c.memo);
+        EXPECT_EQ(v.headers, c.headers);
+        ASSERT_FALSE(v.rows.isEmpty());
+        EXPECT_EQ(v.rows.first(), c.firstRow);
+        EXPECT_EQ(v.transferCaption, c.caption);
+        EXPECT_TRUE(v.transferEnabled);
+        EXPECT_EQ(v.packCode, c.packCode);
+        EXPECT_FALSE(v.cancelWithdrawal);
+    }
+}
+
+TEST(DocumentInfo, ButtonsFollowTheTypeAndStatus)
+{
+    auto view = [](const char* type, const char* status, const char* body) {
+        return readDocumentView(QStringLiteral(R"({"number":"n","type":"%1","status":"%2","body":%3})")
+                                    .arg(QLatin1String(type), QLatin1String(status), QLatin1String(body)));
+    };
+    const DocumentView waiting = view("EAS_CROSSBORDER", "WAIT_ACCEPTANCE",
+                                      R"({"products":[{"uit_code":"E1","emitting_country":"2"}]})");
+    EXPECT_TRUE(waiting.acceptDelivery);
+    EXPECT_EQ(waiting.rows.first().value(5), "Беларусь");
+    EXPECT_FALSE(view("EAS_CROSSBORDER", "CHECKED_OK", R"({"products":[{"uit_code":"E1"}]})").acceptDelivery);
+    const DocumentView gtin =
+        view("LK_GTIN_RECEIPT", "IN_PROGRESS", R"({"products":[{"gtin":"1","gtin_quantity":2}]})");
+    EXPECT_EQ(gtin.transferCaption, "ВЕРНУТЬ В ОБОРОТ");
+    EXPECT_FALSE(gtin.transferEnabled);
+    EXPECT_EQ(gtin.rows.first(), (QStringList{"1", "1", "2"}));
+    EXPECT_TRUE(view("LK_REMARK_XML", "CHECKED_OK", R"({"products":[{"new_uin":"N"}]})").remarkChoice);
+    const DocumentView cancel = view("LK_RECEIPT_CANCEL", "CHECKED_OK", R"({"lk_receipt_id":"r7"})");
+    EXPECT_EQ(cancel.memo, QStringList{"Id документа для отмены: r7"});
+    EXPECT_TRUE(cancel.rows.isEmpty());
+    EXPECT_FALSE(cancel.transferEnabled);
+    // A type without a layout still shows the codes it lists.
+    EXPECT_EQ(view("LP_GOODS_IMPORT", "CHECKED_OK", R"({"products":[{"uit_code":"G1"}]})").rows.first(),
+              (QStringList{"1", "G1"}));
+}

@@ -12,6 +12,8 @@
 #include "circulation/ui/TWriteOffTab.h"
 #include "codes/ui/CodeTableView.h"
 #include "fiscal/ui/TCrpt_Form.h"
+#include "labels/LabelLayout.h"
+#include "labels/LabelSource.h"
 #include "labels/ui/LabelPrintController.h"
 #include "labels/ui/TPrintTab.h"
 
@@ -199,7 +201,12 @@ void TMarkirovka::buildCentral()
         return printing().printSscc(codes, layout);
     };
     addPage(new TWriteOffTab(*this), QStringLiteral("Списание"));
-    addPage(new TCorrectionTab(*this), QStringLiteral("Корректировка"));
+    auto* correction = new TCorrectionTab(*this);
+    addPage(correction, QStringLiteral("Корректировка"));
+    correction->printPermit = [this](const QString& text) {
+        printing().preview(labels::textSheetLayout(),
+                           labels::LabelSource({{QStringLiteral("1")}}, labels::textSheetOptions(text)));
+    };
     PageControl1->setCurrentIndex(0);
     for (TabPage* page : m_pages)
         page->installEventFilter(this);

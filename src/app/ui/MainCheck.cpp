@@ -53,15 +53,11 @@ void TMarkirovka::setUpChecks()
 
     // "Распечатать" of the code information: the information sheet through the label engine.
     m_infoKM->print = [this](TInfoKM& info) {
-        labels::LabelOptions o;
-        o.numbering = false;
-        o.logo = false;
-        o.userLayout = true;
+        labels::LabelOptions o = labels::textSheetOptions(info.text());
         const QString ean = info.ean();
         o.printEan = ean.size() == 13 && codes::ean13CheckDigit(ean.left(12)) == ean.at(12).digitValue();
         o.eanMode = labels::EanMode::Fixed;
         o.eanField = info.ean();
-        o.extra.insert(QStringLiteral("TextRE"), info.text());
         o.fixedDataMatrix = info.dataMatrix(); // the symbol of the main window's preview
         printing().preview(labels::infoSheetLayout(),
                            labels::LabelSource({{QStringLiteral("1"), info.dataMatrix(), QString()}}, o));

@@ -222,8 +222,13 @@ void TCorrectionTab::sbSearchRDClick()
         return;
     }
     auto* viewer = findChild<TInfoRD*>();
-    if (!viewer)
+    if (!viewer) {
         viewer = new TInfoRD(dialogs, this);
+        viewer->print = [this](const QString& text) {
+            if (printPermit)
+                printPermit(text);
+        };
+    }
     viewer->showAnswer(answer.body);
 }
 

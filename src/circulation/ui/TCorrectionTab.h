@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -28,6 +30,8 @@ public:
     void cbClearSgrClick();
     void sbDelSgrClick();
     const QList<circulation::Permit>& permits() const { return m_permits; }
+    // The permit viewer's "Распечатать" (the program prints through its label engine).
+    std::function<void(const QString& text)> printPermit;
 
 private:
     void showPermits();

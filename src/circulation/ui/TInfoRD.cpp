@@ -6,8 +6,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -44,7 +42,10 @@ TInfoRD::TInfoRD(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialogs
     lay->addLayout(buttons);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(saveButton, &QPushButton::clicked, this, &TInfoRD::save);
-    connect(printButton, &QPushButton::clicked, this, &TInfoRD::print);
+    connect(printButton, &QPushButton::clicked, this, [this] {
+        if (print)
+            print(plainText());
+    });
 }
 
 void TInfoRD::showAnswer(const QString& answer)
@@ -87,12 +88,4 @@ void TInfoRD::save()
         path += QStringLiteral(".txt");
     if (!writeFileAtomically(path, plainText().toUtf8()).ok)
         m_dialogs.error(QStringLiteral("Ошибка создания файла"));
-}
-
-void TInfoRD::print()
-{
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        reInfo->document()->print(&printer);
 }

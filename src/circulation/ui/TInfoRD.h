@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include <functional>
+
 class Dialogs;
 class QTextEdit;
 
@@ -12,10 +14,11 @@ public:
     TInfoRD(Dialogs& dialogs, QWidget* parent = nullptr);
     void showAnswer(const QString& answer);
     QString plainText() const;
+    // "Распечатать": the text as a one-page report of the label engine (set by the program).
+    std::function<void(const QString& text)> print;
 
 private:
     void save();
-    void print();
 
     Dialogs& m_dialogs;
     QTextEdit* reInfo;

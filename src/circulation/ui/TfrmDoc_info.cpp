@@ -84,9 +84,9 @@ TfrmDoc_info::TfrmDoc_info(gismt::GisSession& session, CodeTable& table, QWidget
     auto* kitu = new QHBoxLayout;
     kitu->addWidget(new QLabel(QStringLiteral("Серийный код транспортной упаковки (КИТУ):")));
     kitu->addWidget(edKitu, 1);
-    auto* kituBox = named(new QWidget, "pKitu");
-    kituBox->setLayout(kitu);
-    lay->addWidget(kituBox);
+    pKitu = named(new QWidget, "pKitu");
+    pKitu->setLayout(kitu);
+    lay->addWidget(pKitu);
     lay->addWidget(mmInfo);
     lay->addWidget(pView, 1);
     lay->addLayout(buttons);
@@ -99,11 +99,10 @@ TfrmDoc_info::TfrmDoc_info(gismt::GisSession& session, CodeTable& table, QWidget
             [this] { pView->setCurrentIndex(1 - pView->currentIndex()); });
 }
 
-void TfrmDoc_info::showDocument(const QString& answer)
+void TfrmDoc_info::showDocument(const QString& answer, const QRect& over)
 {
-    if (QWidget* p = parentWidget())
-        if (QWidget* gis = p->findChild<QWidget*>(QStringLiteral("TSUZ_Form")); gis && gis->isVisible())
-            setGeometry(gis->geometry());
+    if (over.isValid())
+        setGeometry(over);
     m_view = readDocumentView(answer);
     const DocumentView& v = m_view;
     lbNumber->setText(v.head.value(0));
@@ -112,7 +111,7 @@ void TfrmDoc_info::showDocument(const QString& answer)
     lbStatus->setStyleSheet(v.statusGood ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
     mmInfo->setPlainText(v.memo.join(QLatin1Char('\n')));
     mmInfo->setVisible(!v.memo.isEmpty());
-    findChild<QWidget*>(QStringLiteral("pKitu"))->setVisible(!v.packCode.isEmpty());
+    pKitu->setVisible(!v.packCode.isEmpty());
     edKitu->setText(v.packCode);
     mmRaw->setPlainText(v.raw);
     sgDoc->clear();

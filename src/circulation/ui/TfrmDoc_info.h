@@ -2,6 +2,7 @@
 #include "circulation/DocumentInfo.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <functional>
 
@@ -27,7 +28,8 @@ class TfrmDoc_info : public QDialog
 public:
     TfrmDoc_info(gismt::GisSession& session, CodeTable& table, QWidget* parent = nullptr);
 
-    void showDocument(const QString& answer);
+    // The document over the given place (the GIS MT window's), or where the window was.
+    void showDocument(const QString& answer, const QRect& over = {});
     const circulation::DocumentView& view() const { return m_view; }
 
     // Codes went into the code table: the main window refreshes and the GIS MT window closes.
@@ -46,6 +48,7 @@ private:
     QLabel* lbNumber;
     QLabel* lbType;
     QLabel* lbStatus;
+    QWidget* pKitu;
     QLineEdit* edKitu;
     QPlainTextEdit* mmInfo;
     QStackedWidget* pView;
