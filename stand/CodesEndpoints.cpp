@@ -360,7 +360,8 @@ void registerCodes(Stand& stand)
         QJsonObject out;
         std::lock_guard<std::mutex> g(stand.lock());
         for (const QJsonValue& v : body.value(QStringLiteral("cises")).toArray()) {
-            const auto it = state().codes.find(v.toString().toStdString());
+            // A code asked with its tail is known by its identification part.
+            const auto it = state().codes.find(registeredCodeOf(v.toString()).toStdString());
             if (it == state().codes.end())
                 continue;
             QJsonObject rec = it->second.info;

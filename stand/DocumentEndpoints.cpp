@@ -170,6 +170,19 @@ QJsonArray introductionErrors(const QByteArray& body, const QString& inn)
     return {};
 }
 
+// An accepted introduction puts the codes it names that the register knows into circulation.
+void introduce(const QByteArray& body)
+{
+    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    for (const char* list : {"products", "products_list"})
+        for (const QJsonValue& v : o.value(QLatin1String(list)).toArray())
+            for (const char* member : {"uit_code", "uitu_code", "uit", "cis", "ki"}) {
+                const QString cis = registeredCodeOf(v.toObject().value(QLatin1String(member)).toString());
+                if (!cis.isEmpty())
+                    setRegisteredStatus(cis, QStringLiteral("INTRODUCED"));
+            }
+}
+
 // The legacy host refuses with a list of globalErrors instead of error_message.
 void refuseAs(httplib::Response& res, bool legacy, int status, const QString& text)
 {
@@ -248,7 +261,6 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
             replyJson(res, QJsonObject{{QStringLiteral("error"), d.errors.first().toString()}}, 422);
             return;
         }
-        d.errors = checkBody(d.content, d.inn, d.type);
         if (type == QLatin1String("LK_GTIN_RECEIPT_CANCEL")) {
             // Only a withdrawal of this participant by GTIN can be cancelled.
             const QString target =
@@ -269,6 +281,8 @@ void create(Stand& stand, const httplib::Request& req, httplib::Response& res, b
         d.status = state().pending ? QStringLiteral("IN_PROGRESS")
                                    : (d.errors.isEmpty() ? QStringLiteral("CHECKED_OK")
                                                          : QStringLiteral("CHECKED_NOT_OK"));
+        if (d.status == QLatin1String("CHECKED_OK") && introductions.contains(type))
+            introduce(d.content);
         state().documents.push_back(d);
     }
     replyText(res, d.id.toUtf8(), "text/plain; charset=utf-8", 201);

@@ -268,7 +268,7 @@ bool ReportDesk::receiptIntoTable(const QString& reportId)
         dialogs.error(read.message());
         return false;
     }
-    putResults(m_table, read.codes);
+    putResults(m_table, read.codes, progress);
     changed();
     checkStatusColumn(false);
     dialogs.message(

@@ -227,7 +227,8 @@ ReceiptCodes readReceiptDocument(const QString& document)
     return out;
 }
 
-void putResults(CodeTable& table, const QList<CisResult>& results)
+void putResults(CodeTable& table, const QList<CisResult>& results,
+                const std::function<void(int value, int maximum)>& progress)
 {
     if (table.columnCount() < 5)
         table.setColumnCount(5);
@@ -237,7 +238,11 @@ void putResults(CodeTable& table, const QList<CisResult>& results)
     QHash<QString, int> first;
     for (int r = int(rows.size()) - 1; r >= 0; --r)
         first.insert(rows[r].value(CodeTable::Id), r);
+    const int steps = int(results.size()) / 1000 + 1;
+    int done = 0;
     for (const CisResult& c : results) {
+        if (progress && ++done % 1000 == 0)
+            progress(done / 1000, steps);
         const auto it = first.constFind(c.cis);
         if (it == first.constEnd())
             continue;
@@ -246,6 +251,8 @@ void putResults(CodeTable& table, const QList<CisResult>& results)
             row.resize(5);
         row[4] = c.description;
     }
+    if (progress && done >= 1000)
+        progress(0, 0);
     table.setRows(std::move(rows));
 }
 

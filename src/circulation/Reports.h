@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class AppPaths;
 class CodeTable;
 
@@ -93,7 +95,9 @@ ReceiptCodes readReceiptDocument(const QString& document);
 
 // Writes each result's description into column 4 ("Статус обработки") of the first row whose
 // code equals the result's code.
-void putResults(CodeTable& table, const QList<CisResult>& results);
+// progress steps every 1000 results (maximum 0 hides the bar).
+void putResults(CodeTable& table, const QList<CisResult>& results,
+                const std::function<void(int value, int maximum)>& progress = {});
 // Replaces the table by the receipt's codes, split into identification part and key.
 void fillFromReceipt(CodeTable& table, const QList<CisResult>& results);
 

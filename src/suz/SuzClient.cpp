@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Cp1251.h"
 #include "core/SessionSettings.h"
+#include "gismt/DocumentApi.h"
 #include "gismt/GisSession.h"
 #include "net/Network.h"
 #include "platform/Dialogs.h"
@@ -625,17 +626,32 @@ SuzClient::Reply SuzClient::GetDocument(const QString& reportId, const QString& 
 
 QString SuzClient::GetTnWedCis(const QString& code)
 {
-    QString escaped = code;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
     net::ApiCall c;
     c.method = QStringLiteral("POST");
     c.url = m_session.hosts().gismt + QStringLiteral("/api/v3/facade/cis/cis_list?pg=tobacco");
-    c.body = (QStringLiteral("{\"cises\":[\"") + escaped + QStringLiteral("\"]}")).toUtf8();
+    // The code keeps its tail, whose GS must be escaped to stay JSON.
+    c.body = (QStringLiteral("{\"cises\":[") + gismt::jsonText(code) + QStringLiteral("]}")).toUtf8();
+    net::ApiResult r;
     if (transport) {
         c.headers << m_session.bearerHeader();
-        transport->ApiRequest(c);
+        r = transport->ApiRequest(c);
     } else {
-        m_session.authorizedRequest(c);
+        r = m_session.authorizedRequest(c);
+    }
+    return r.status == 200 ? tnvedOfCisList(r.body) : QString();
+}
+
+QString tnvedOfCisList(const QString& answer)
+{
+    // An object keyed by the code asked for; its record names the commodity code.
+    const QJsonObject o = QJsonDocument::fromJson(answer.toUtf8()).object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        for (const char* member : {"tnVedEaes", "tnVed10", "tnVed"}) {
+            const QString tnved = record.value(QLatin1String(member)).toString().trimmed();
+            if (!tnved.isEmpty())
+                return tnved;
+        }
     }
     return {};
 }

@@ -128,8 +128,7 @@ public:
     };
     Receipts GetReceipts(const QString& reportId);
     Reply GetDocument(const QString& reportId, const QString& docId);
-    // The TN VED of a code for the reports: asks GIS MT's code list and, as long as it is not
-    // settled which member of the answer carries it, returns empty whatever the answer.
+    // The TN VED of a code (with its tail) from GIS MT's code list; empty when it cannot tell.
     QString GetTnWedCis(const QString& code);
 
     // Where downloads go when the settings ask nobody: the program folder, or the sub-folder.
@@ -161,6 +160,8 @@ bool plainOrderId(const QString& id);
 bool plainGtin(const QString& gtin);
 // The participant's name as part of a folder name: characters a file name cannot hold dropped.
 QString folderSafe(const QString& name);
+// The commodity code (TN VED) a GIS MT code-list answer gives for its code; empty when none.
+QString tnvedOfCisList(const QString& answer);
 
 } // namespace suz
 

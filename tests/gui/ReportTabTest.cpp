@@ -2,6 +2,7 @@
 // stand: an application report sent, followed by the timer and its receipt written into the
 // table; the dropout panels; the places of activity; a refused report.
 #include "app/ui/MainGis.h"
+#include "circulation/ui/TIntroductionTab.h"
 #include "circulation/ui/TReportTab.h"
 #include "codes/CodeTable.h"
 #include "gismt/GisSession.h"
@@ -19,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -246,4 +249,27 @@ TEST_F(ReportTab, RefusedReportLeavesNoEntryAndAskesNoStatus)
     find<QPushButton>("sbStatusReport")->click();
     EXPECT_EQ(dialogs.lastText(), "Номер отчета должен содержать 36 символов");
     EXPECT_TRUE(stand().journal().isEmpty());
+}
+
+TEST_F(ReportTab, LongStatusCheckShowsTheBarAndAppliedCodesGiveTheIntroductionTheirTnved)
+{
+    // 1001 codes are checked in two blocks of at most 1000: the window's bar counts them and
+    // is hidden at the end.
+    fillWith(registerCodes(1001, "APPLIED"));
+    auto* bar = MainWindowTest::find<QProgressBar>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    QList<QPair<int, int>> steps;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&steps, bar](int v) {
+        steps.append({v, bar->maximum()});
+    });
+    find<QPushButton>("sbOtchet")->click();
+    EXPECT_EQ(dialogs.lastText(), "ВНИМАНИЕ!\r\nВсе коды уже нанесены. Создавать отчет не требуется");
+    EXPECT_TRUE(steps.contains(qMakePair(1, 2)));
+    EXPECT_TRUE(steps.contains(qMakePair(2, 2)));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(requests("/suz/api/v3/utilisation"), 0);
+    // The TN VED GIS MT holds for the first code lands on the introduction tab.
+    auto* tnved = findOnPage<QLineEdit>("tsVvod", "edTnVED");
+    ASSERT_NE(tnved, nullptr);
+    EXPECT_EQ(tnved->text(), "2402209000");
 }

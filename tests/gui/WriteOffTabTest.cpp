@@ -6,6 +6,7 @@
 #include "codes/CodeTable.h"
 #include "codes/XlsxTableReader.h"
 #include "gismt/GisSession.h"
+#include "gismt/ui/TSUZ_Form.h"
 #include "net/Network.h"
 #include "net/SecretStore.h"
 #include "signature/CertificateStore.h"
@@ -56,6 +57,12 @@ protected:
             if (tabs->tabText(i) == "Списание")
                 tabs->setCurrentIndex(i);
         ASSERT_TRUE(find<QWidget>("tsSpisanie")->isVisible());
+    }
+    // The GIS MT window the tab may open holds the session: the window goes first.
+    void TearDown() override
+    {
+        w.reset();
+        session.reset();
     }
     // The report and withdrawal tabs name some of their controls alike: look in this tab first.
     template <class T = QWidget> T* find(const char* name) { return findOnPage<T>("tsSpisanie", name); }
@@ -169,4 +176,18 @@ TEST_F(WriteOffTabTest, PlacesComeFromTheOrderStationForAnExportWriteOff)
     EXPECT_EQ(kpp->count(), 1) << dialogs.lastText().toStdString();
     EXPECT_EQ(kpp->currentText(), "770701001");
     EXPECT_EQ(find<QLabel>("lbAdresKpp")->text(), "Москва");
+}
+
+TEST_F(WriteOffTabTest, WithoutStationSettingsTheQuestionOpensTheStationPage)
+{
+    find<QComboBox>("cbReason")->setCurrentText("Экспорт за пределы стран ЕАЭС");
+    dialogs.queueAnswer(Answer::Ok);
+    find<QPushButton>("bbGetKpp")->click();
+    EXPECT_EQ(dialogs.lastText(),
+              "Необходимо заполнить параметры обмена с СУЗ\r\nВы хотите их заполнить сейчас?");
+    auto* form = w->findChild<TSUZ_Form*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->tabs()->currentWidget(), form->suzPage());
+    EXPECT_EQ(find<QComboBox>("cbKppVib")->count(), 0);
 }

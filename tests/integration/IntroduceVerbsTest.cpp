@@ -195,3 +195,25 @@ TEST_F(IntroduceVerbs, RemainsGoToTheMainHostAndItsRefusalIs422WithError)
     EXPECT_EQ(type, "LP_INTRODUCE_OST");
     EXPECT_EQ(body["trade_participant_inn"].toString(), kInn);
 }
+
+TEST_F(IntroduceVerbs, AnAcceptedIntroductionPutsTheKnownCodesIntoCirculation)
+{
+    const net::ApiResult r = stand().control(
+        "POST", "/control/codes",
+        QJsonDocument(QJsonObject{{"codes", QJsonArray{QJsonObject{{"cis", "0104600000000017215abc"},
+                                                                   {"status", "APPLIED"},
+                                                                   {"owner", kInn}}}}})
+            .toJson());
+    ASSERT_EQ(r.status, 200);
+    auto status = [this] {
+        const auto check = run({"check-codes", codeFile});
+        for (const QString& line : QString::fromUtf8(check.out).split('\n'))
+            if (line.contains("0104600000000017215abc"))
+                return line.split('\t').value(3);
+        return QString();
+    };
+    EXPECT_EQ(status(), "НАНЕСЕН");
+    const auto sent = run({"introduce", "--kind", "0", "--tnved", "2402209000", "--send", codeFile});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    EXPECT_EQ(status(), "В ОБОРОТЕ");
+}

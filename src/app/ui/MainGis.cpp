@@ -38,7 +38,6 @@ void connectCirculation(TMarkirovka& window, gismt::GisSession& session)
         introduction->innRefused = [&window](bool tint) { window.focusParticipantInn(tint); };
         report->tnvedFound = [introduction](const QString& code) { introduction->setTnved(code); };
     }
-    report->openSuzSettings = [&window] { gisWindow(window)->showSuzPage(); };
 }
 
 // Codes that arrived in the main window's table from the GIS MT window: columns fitted, print
@@ -119,6 +118,12 @@ void connectGis(TMarkirovka& window, gismt::GisSession& session)
     connectUpd(window, session);
 }
 
+void TMarkirovka::openSuzSettings()
+{
+    if (gisSession())
+        gisWindow(*this)->showSuzPage();
+}
+
 TSUZ_Form* gisWindow(TMarkirovka& window)
 {
     if (auto* form = window.findChild<TSUZ_Form*>())
@@ -149,7 +154,7 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
                     form->close();
                 };
             }
-            viewer->showDocument(answer);
+            viewer->showDocument(answer, form->isVisible() ? form->geometry() : QRect());
         };
     // A document's codes from the EDO journal are checked in the main window.
     if (auto* edoPage = form->findChild<EdoPage*>()) {

@@ -92,7 +92,8 @@ public:
     QString loadedFile() const override { return m_loadedFile; }
     // Print range end follows the row count after imports, scans and deletions.
     void setPrintRangeEnd(int rows);
-    void setProgress(int value, int maximum); // maximum 0 hides the bar
+    void setProgress(int value, int maximum) override; // maximum 0 hides the bar
+    void openSuzSettings() override;
     // After an import: column widths from the cells, narrow columns hidden.
     void fitColumns();
     void setFirstLabelNumber(const QString& number); // edFirstNMB

@@ -158,10 +158,8 @@ ReportDesk* TReportTab::desk()
                 innRefused(m);
         };
         m_desk->addressWanted = [this] { edAdresVib->setFocus(); };
-        m_desk->openSuzSettings = [this] {
-            if (openSuzSettings)
-                openSuzSettings();
-        };
+        m_desk->openSuzSettings = [this] { m_host.openSuzSettings(); };
+        m_desk->progress = [this](int value, int maximum) { m_host.setProgress(value, maximum); };
         m_desk->tnvedFound = [this](const QString& t) {
             if (tnvedFound)
                 tnvedFound(t);

@@ -37,9 +37,8 @@ public:
     // program sets them.
     void setConnection(gismt::GisSession* session, std::function<suz::SuzClient*()> client);
     // The window's part of a refusal of the participant INN (tint and focus of its field), the
-    // station settings page, the TN VED found for the introduction tab.
+    // TN VED found for the introduction tab.
     std::function<void(const QString& message)> innRefused;
-    std::function<void()> openSuzSettings;
     std::function<void(const QString& tnved)> tnvedFound;
     // The product group changed: the places are emptied (and asked again when there were some).
     void groupChanged();

@@ -186,7 +186,8 @@ void TWriteOffTab::bbGetKppClick()
         return;
     Dialogs& dialogs = m_host.dialogs();
     suz::SuzClient client(*m_gis);
-    const Readiness ready = checkSuzReady(client, m_host.participantInn(), dialogs);
+    const Readiness ready =
+        checkSuzReady(client, m_host.participantInn(), dialogs, [this] { m_host.openSuzSettings(); });
     if (ready.state == SuzReadiness::BadInn)
         dialogs.error(ready.message);
     if (!ready.ok())

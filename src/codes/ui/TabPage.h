@@ -45,6 +45,10 @@ public:
     virtual bool deleteRange(int presetFirst) = 0;
     // The window's file split; the number of parts written, 0 when cancelled.
     virtual int splitFile() = 0;
+    // The window's progress bar for long runs of a page; maximum 0 hides it.
+    virtual void setProgress(int value, int maximum) = 0;
+    // The GIS MT window brought forward on its SUZ connection settings.
+    virtual void openSuzSettings() = 0;
 
 protected:
     ~TabHost() = default;
