@@ -161,15 +161,15 @@ SuzClient::Downloaded SuzClient::downloadCodes(QList<QStringList>& rows, int sel
     QString folder = m_session.net().paths.programDir();
     QString chosenName;
     if (s.askFolder()) {
-        FileDialogSpec spec;
-        spec.defaultExt = QStringLiteral("csv");
-        spec.filter = QStringLiteral("Коды маркировки в формате (*.csv)|*.csv");
-        spec.directory = s.initialDir().isEmpty() ? folder : s.initialDir();
-        spec.proposedName =
+        FileDialogSpec fileDialog;
+        fileDialog.defaultExt = QStringLiteral("csv");
+        fileDialog.filter = QStringLiteral("Коды маркировки в формате (*.csv)|*.csv");
+        fileDialog.directory = s.initialDir().isEmpty() ? folder : s.initialDir();
+        fileDialog.proposedName =
             take == Take::SubOrder
                 ? codeFileName(sel[col::OrderId], sel[col::Gtin], sel[col::Ordered]) + QStringLiteral(".csv")
                 : QStringLiteral("Название будет из настроек ( не пытайтесь его менять! )");
-        const QString chosen = m_session.dialogs().saveFile(spec);
+        const QString chosen = m_session.dialogs().saveFile(fileDialog);
         if (chosen.isEmpty())
             return out;
         folder = QFileInfo(chosen).absolutePath();
@@ -227,12 +227,12 @@ QString SuzClient::downloadAgain(const QStringList& row)
     QString folder = m_session.net().paths.programDir();
     const QString name = codeFileName(order, gtin, row.value(col::Ordered)) + QStringLiteral("duble.csv");
     if (s.askFolder()) {
-        FileDialogSpec spec;
-        spec.defaultExt = QStringLiteral("csv");
-        spec.filter = QStringLiteral("Коды маркировки в формате (*.csv)|*.csv");
-        spec.directory = s.initialDir().isEmpty() ? folder : s.initialDir();
-        spec.proposedName = name;
-        const QString chosen = m_session.dialogs().saveFile(spec);
+        FileDialogSpec fileDialog;
+        fileDialog.defaultExt = QStringLiteral("csv");
+        fileDialog.filter = QStringLiteral("Коды маркировки в формате (*.csv)|*.csv");
+        fileDialog.directory = s.initialDir().isEmpty() ? folder : s.initialDir();
+        fileDialog.proposedName = name;
+        const QString chosen = m_session.dialogs().saveFile(fileDialog);
         if (chosen.isEmpty())
             return {};
         folder = QFileInfo(chosen).absolutePath();

@@ -295,14 +295,14 @@ void TNC_frm::btnSaveTableClick()
         return;
     }
     CatalogueFileSettings folder{IniFile(m_links.iniPath)};
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Сохранить таблицу для дальнейшей работы");
-    spec.filter = QStringLiteral("Файлы Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName =
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Сохранить таблицу для дальнейшей работы");
+    fileDialog.filter = QStringLiteral("Файлы Excel (*.xlsx)|*.xlsx");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    fileDialog.proposedName =
         cardTableFileName(m_kind, m_links.participantInn ? m_links.participantInn() : QString());
-    spec.directory = folder.folder();
-    QString path = m_dialogs.saveFile(spec);
+    fileDialog.directory = folder.folder();
+    QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
@@ -317,11 +317,11 @@ void TNC_frm::btnSaveTableClick()
 void TNC_frm::btnOpenFileClick()
 {
     CatalogueFileSettings folder{IniFile(m_links.iniPath)};
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл выгрузки из Национального каталога");
-    spec.filter = QStringLiteral("Файлы выгрузки из Национального каталога(*.xlsx)|*.xlsx");
-    spec.directory = folder.folder();
-    const OpenResult chosen = m_dialogs.openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл выгрузки из Национального каталога");
+    fileDialog.filter = QStringLiteral("Файлы выгрузки из Национального каталога(*.xlsx)|*.xlsx");
+    fileDialog.directory = folder.folder();
+    const OpenResult chosen = m_dialogs.openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     const QString path = chosen.files.first();

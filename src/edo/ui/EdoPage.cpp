@@ -280,16 +280,17 @@ void EdoPage::saveSelected(Format format)
     if (id.isEmpty())
         return;
     Dialogs& dialogs = m_form.session().dialogs();
-    FileDialogSpec spec;
-    spec.title = saveTitle(format);
-    spec.filter = saveFilter(format);
-    spec.defaultExt = extension(format).mid(1);
-    spec.proposedName = proposedName(format, {}, id);
-    const QString chosen = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = saveTitle(format);
+    fileDialog.filter = saveFilter(format);
+    fileDialog.defaultExt = extension(format).mid(1);
+    fileDialog.proposedName = proposedName(format, {}, id);
+    const QString chosen = dialogs.saveFile(fileDialog);
     if (chosen.isEmpty())
         return;
     const Dialogs::Busy busy(dialogs);
-    saveDownload(link(), m_direction, id, format, targetPath(chosen, spec.proposedName, format), dialogs);
+    saveDownload(link(), m_direction, id, format, targetPath(chosen, fileDialog.proposedName, format),
+                 dialogs);
 }
 
 void EdoPage::checkCodesSelected()
@@ -323,11 +324,11 @@ void EdoPage::openXmlFile()
 {
     gismt::GisSession& session = m_form.session();
     ApplicationSettings app{IniFile(session.iniPath())};
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Файл выгрузки документа из ЭДО");
-    spec.filter = QStringLiteral("Файлы полученные по ЭДО (*.xml)|*.xml");
-    spec.directory = app.folder(ApplicationSettings::Folder::EdoFiles);
-    const OpenResult chosen = session.dialogs().openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Файл выгрузки документа из ЭДО");
+    fileDialog.filter = QStringLiteral("Файлы полученные по ЭДО (*.xml)|*.xml");
+    fileDialog.directory = app.folder(ApplicationSettings::Folder::EdoFiles);
+    const OpenResult chosen = session.dialogs().openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     const QString name = chosen.files.first();

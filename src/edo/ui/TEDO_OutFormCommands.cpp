@@ -136,12 +136,12 @@ void TEDO_OutForm::btnSaveXmlClick()
     if (!prepareBuild(d, &choice, false))
         return;
     const UpdFile file = buildUpdXml(d, QDateTime::currentDateTime(), newFileGuid());
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("XML-данные (*.xml)|*.xml");
-    spec.defaultExt = QStringLiteral("xml");
-    spec.proposedName = file.fileName;
-    spec.overwritePrompt = true;
-    const QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("XML-данные (*.xml)|*.xml");
+    fileDialog.defaultExt = QStringLiteral("xml");
+    fileDialog.proposedName = file.fileName;
+    fileDialog.overwritePrompt = true;
+    const QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     writeDraft(file, path, m_dialogs);
@@ -176,13 +176,14 @@ void TEDO_OutForm::btnEditClick()
 bool TEDO_OutForm::openPriceFile()
 {
     IniFile ini(iniPath());
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Выбор файла с ценами для УПД");
-    spec.filter = QStringLiteral("Файл c ценами Excel(*.xlsx)|*.xlsx|Текстовый файл c ценами (*.txt)|*.txt|"
-                                 "CSV-значения разделенные запятыми с ценами (*.csv)|*.csv");
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Выбор файла с ценами для УПД");
+    fileDialog.filter =
+        QStringLiteral("Файл c ценами Excel(*.xlsx)|*.xlsx|Текстовый файл c ценами (*.txt)|*.txt|"
+                       "CSV-значения разделенные запятыми с ценами (*.csv)|*.csv");
     ApplicationSettings app(ini);
-    spec.directory = app.folder(ApplicationSettings::Folder::Upd);
-    const OpenResult r = m_dialogs.openFiles(spec);
+    fileDialog.directory = app.folder(ApplicationSettings::Folder::Upd);
+    const OpenResult r = m_dialogs.openFiles(fileDialog);
     if (r.files.isEmpty())
         return false;
     const QString path = r.files.first();
@@ -198,12 +199,12 @@ bool TEDO_OutForm::openPriceFile()
 
 void TEDO_OutForm::saveTemplate()
 {
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx|Текстовый файл (*.txt)|*.txt|"
-                                 "CSV-значения разделенные запятыми (*.csv)|*.csv");
-    spec.proposedName = QStringLiteral("Шаблон для загрузки цен в УПД");
-    spec.defaultExt = QStringLiteral("xlsx");
-    const QString path = m_dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx|Текстовый файл (*.txt)|*.txt|"
+                                       "CSV-значения разделенные запятыми (*.csv)|*.csv");
+    fileDialog.proposedName = QStringLiteral("Шаблон для загрузки цен в УПД");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    const QString path = m_dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
     QString error;

@@ -246,17 +246,17 @@ void Tfrm_EDO::saveDocument()
                           : cbSaveType->currentIndex() == 1 ? Format::Pdf
                                                             : Format::Zip;
     Dialogs& dialogs = m_session.dialogs();
-    FileDialogSpec spec;
-    spec.title = saveTitle(format);
-    spec.filter = saveFilter(format);
-    spec.defaultExt = extension(format).mid(1);
-    spec.proposedName = proposedName(format, m_doc.fileId, m_incoming.id);
-    const QString chosen = dialogs.saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = saveTitle(format);
+    fileDialog.filter = saveFilter(format);
+    fileDialog.defaultExt = extension(format).mid(1);
+    fileDialog.proposedName = proposedName(format, m_doc.fileId, m_incoming.id);
+    const QString chosen = dialogs.saveFile(fileDialog);
     if (chosen.isEmpty())
         return;
     const Dialogs::Busy busy(dialogs);
     saveDownload(EdoLink::of(m_session), Direction::Incoming, m_incoming.id, format,
-                 targetPath(chosen, spec.proposedName, format), dialogs);
+                 targetPath(chosen, fileDialog.proposedName, format), dialogs);
 }
 
 void Tfrm_EDO::checkCodes()

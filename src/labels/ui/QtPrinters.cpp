@@ -50,12 +50,12 @@ QString QtPrinters::print(const QString& printer, const LabelLayout& layout, con
 void askPdfPathThrough(QtPrinters& printers, Dialogs& dialogs)
 {
     printers.pdfPath = [&dialogs] {
-        FileDialogSpec spec;
-        spec.title = QStringLiteral("Сохранить этикетки в PDF");
-        spec.filter = QStringLiteral("PDF файлы (*.pdf)|*.pdf");
-        spec.defaultExt = QStringLiteral("pdf");
-        spec.proposedName = QStringLiteral("Этикетки.pdf");
-        return dialogs.saveFile(spec);
+        FileDialogSpec fileDialog;
+        fileDialog.title = QStringLiteral("Сохранить этикетки в PDF");
+        fileDialog.filter = QStringLiteral("PDF файлы (*.pdf)|*.pdf");
+        fileDialog.defaultExt = QStringLiteral("pdf");
+        fileDialog.proposedName = QStringLiteral("Этикетки.pdf");
+        return dialogs.saveFile(fileDialog);
     };
 }
 
