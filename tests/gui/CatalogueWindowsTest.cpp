@@ -454,3 +454,33 @@ TEST(GtinWindow, SaveRefusesBadInputAndWritesTheFileAndTable)
     EXPECT_EQ(grid2->rowCount(), 2);
     EXPECT_EQ(grid2->item(1, 1)->text(), "");
 }
+
+TEST(GtinWindow, GroupChoiceFillsTheKindAndOkpd2ListsWithTheFirstCodeSelected)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TGtin_Frm form(dialogs, dir.path(), [] { return QStringLiteral("7700000000"); }, {});
+    form.show();
+    auto* group = child<QComboBox>(&form, "cbGroup");
+    auto* kind = child<QComboBox>(&form, "cbKind");
+    auto* okpd2 = child<QComboBox>(&form, "cbOkpd2");
+    group->setFocus();
+    QTest::keyClick(group, Qt::Key_Down); // 4203: leather clothing
+    EXPECT_EQ(group->currentText().left(4), "4203");
+    EXPECT_EQ(kind->count(), 0);
+    EXPECT_EQ(okpd2->count(), 15);
+    EXPECT_EQ(okpd2->currentIndex(), 0);
+    EXPECT_EQ(okpd2->currentText(), "14.11.10.111 Пальто и плащи мужские из кожи");
+    QTest::keyClick(group, Qt::Key_Down); // 6106 leaves the OKPD2 list as it is
+    EXPECT_EQ(okpd2->count(), 15);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(group, Qt::Key_Down);
+    EXPECT_EQ(group->currentText().left(4), "6302");
+    EXPECT_EQ(kind->count(), 33);
+    EXPECT_EQ(kind->currentText(), "");
+    EXPECT_EQ(okpd2->count(), 56);
+    EXPECT_EQ(okpd2->currentText(), "13.92.12.111 Простыни из хлопчатобумажных тканей");
+    EXPECT_EQ(okpd2->itemText(55), "13.92.14.120 Белье туалетное и кухонное из прочих тканей");
+    EXPECT_EQ(child<QComboBox>(&form, "cbColor")->itemText(0), "БЕЖЕВЫЙ");
+    EXPECT_EQ(child<QComboBox>(&form, "cbSize")->itemText(0), "<390000071> 16");
+}

@@ -1,6 +1,7 @@
 #include "catalogue/ui/TGtin_Frm.h"
 
 #include "catalogue/CardLists.h"
+#include "catalogue/GoodsLists.h"
 #include "catalogue/ui/TOpisanieFRM.h"
 #include "codes/CodeRules.h"
 #include "core/AtomicFile.h"
@@ -28,77 +29,6 @@
 using namespace catalogue;
 
 namespace {
-
-const QStringList kGroups{
-    QStringLiteral(
-        "4203: Предметы одежды и принадлежности к одежде, из натуральной кожи или композиционной кожи"),
-    QStringLiteral(
-        "6106: Блузки, блузы и блузоны трикотажные машинного или ручного вязания, женские или для девочек"),
-    QStringLiteral("6201: Пальто, полупальто, накидки, плащи, куртки (включая лыжные), ветровки, штормовки и "
-                   "аналогичные изделия мужские или для мальчиков, кроме изделий товарной позиции 6203"),
-    QStringLiteral("6202: Пальто, полупальто, накидки, плащи, куртки (включая лыжные), ветровки, штормовки и "
-                   "аналогичные изделия женские или для девочек, кроме изделий товарной позиции 6204"),
-    QStringLiteral("6302: Белье постельное, столовое, туалетное и кухонное"),
-};
-
-const QStringList kTextileKinds{
-    "АЖУРНАЯ САЛФЕТКА/САЛФЕТКА ПОД ПРИБОРЫ",
-    "ГОСТЕВОЕ ПОЛОТЕНЦЕ ДЛЯ РУК",
-    "ДОРОЖКА",
-    "ИЗДЕЛИЯ ДЛЯ САУНЫ",
-    "КОВРИК",
-    "КОМПЛЕКТ",
-    "КОМПЛЕКТ СТОЛОВОГО БЕЛЬЯ",
-    "НАВОЛОЧКА КВАДРАТНАЯ",
-    "НАВОЛОЧКА ПРЯМОУГОЛЬНАЯ",
-    "НАВОЛОЧКА ЦИЛИНДРИЧЕСКАЯ",
-    "НАМАТРАСНИК",
-    "ПОДЗОР",
-    "ПОДОДЕЯЛЬНИК С ВЫРЕЗОМ",
-    "ПОДОДЕЯЛЬНИК С КЛАПАНОМ",
-    "ПОКРЫВАЛО",
-    "ПОКРЫТИЕ ДЛЯ ПОДУШЕК",
-    "ПОКРЫТИЕ ДЛЯ СТУЛА",
-    "ПОКРЫТИЯ ДЛЯ ДИВАНОВ",
-    "ПОЛОТЕНЦА ПЛЯЖНЫЕ",
-    "ПОЛОТЕНЦЕ БАННОЕ/КУПАЛЬНОЕ ПОЛОТЕНЦЕ",
-    "ПОЛОТЕНЦЕ ДЛЯ ПУТЕШЕСТВИЙ",
-    "ПОЛОТЕНЦЕ ДЛЯ РУК",
-    "ПОЛОТЕНЦЕ ДЛЯ ЧАЙНОЙ ПОСУДЫ",
-    "ПОЛОТЕНЦЕ КУХОННОЕ ДЛЯ СУШКИ",
-    "ПОЛОТЕНЦЕ ПЛЯЖНОЕ",
-    "ПРОСТЫНЯ",
-    "ПРОСТЫНЯ НА РЕЗИНКЕ",
-    "САЛФЕТКА ПОД ПРИБОРЫ (МНОГОРАЗОВАЯ)",
-    "САЛФЕТКИ (МНОГОРАЗОВЫЕ)",
-    "САЛФЕТКИ ДЛЯ СТЕКЛЯННОЙ ПОСУДЫ",
-    "СКАТЕРТЬ (МНОГОРАЗОВАЯ)",
-    "ТРЯПКА ДЛЯ МЫТЬЯ ПОСУДЫ",
-    "НЕТ В СПРАВОЧНИКЕ",
-};
-
-const QStringList kLeatherOkpd{
-    QStringLiteral("14.11.10.111 Пальто, полупальто из натуральной кожи"),
-    QStringLiteral("14.11.10.112 Куртки из натуральной кожи"),
-    QStringLiteral("14.11.10.113 Жилеты из натуральной кожи"),
-    QStringLiteral("14.11.10.120 Предметы одежды из композиционной кожи"),
-    QStringLiteral("14.11.10.190 Прочие предметы одежды из кожи"),
-};
-const QStringList kLinenOkpd{
-    QStringLiteral("13.92.12.111 Белье постельное из хлопчатобумажных тканей"),
-    QStringLiteral("13.92.12.112 Белье постельное из льняных тканей"),
-    QStringLiteral("13.92.13.111 Белье столовое из хлопчатобумажных тканей"),
-    QStringLiteral("13.92.14.110 Белье туалетное и кухонное из махровых тканей"),
-    QStringLiteral("13.92.14.120 Белье туалетное и кухонное из прочих тканей"),
-};
-
-const QStringList kColors{"БЕЖЕВЫЙ", "БЕЛЫЙ",      "БИРЮЗОВЫЙ", "БОРДОВЫЙ",    "ГОЛУБОЙ", "ЖЕЛТЫЙ",
-                          "ЗЕЛЕНЫЙ", "КОРИЧНЕВЫЙ", "КРАСНЫЙ",   "ОРАНЖЕВЫЙ",   "РОЗОВЫЙ", "СЕРЫЙ",
-                          "СИНИЙ",   "ФИОЛЕТОВЫЙ", "ЧЕРНЫЙ",    "РАЗНОЦВЕТНЫЙ"};
-const QStringList kSizes{"<390000071> 16", "<390000072> 17", "<390000073> 18", "<390000074> 19",
-                         "<390000075> 20", "<390000101> 40", "<390000102> 42", "<390000103> 44",
-                         "<390000104> 46", "<390000105> 48", "<390000106> 50", "<390000107> 52",
-                         "<390000108> 54", "<390000109> 56"};
 
 // Table columns (the heading row's layout is also the data layout).
 enum Col {
@@ -204,7 +134,7 @@ TGtin_Frm::TGtin_Frm(Dialogs& dialogs, QString programDir, std::function<QString
     form->addRow(QStringLiteral("Наименование:"), mmName);
     cbGroup = new QComboBox(this);
     cbGroup->setObjectName(QStringLiteral("cbGroup"));
-    cbGroup->addItems(kGroups);
+    cbGroup->addItems(goodsGroups());
     cbGroup->setCurrentIndex(-1);
     form->addRow(QStringLiteral("Группа ТН ВЭД: "), cbGroup);
     cbKind = searchCombo(this, "cbKind", {}, kKindPrompt);
@@ -216,9 +146,9 @@ TGtin_Frm::TGtin_Frm(Dialogs& dialogs, QString programDir, std::function<QString
     form->addRow(QStringLiteral("Брэнд: "), cbBrand);
     edModel = edit(this, "edModel");
     form->addRow(QStringLiteral("Модель/Артикул: "), edModel);
-    cbColor = searchCombo(this, "cbColor", kColors, kColorPrompt);
+    cbColor = searchCombo(this, "cbColor", goodsColours(), kColorPrompt);
     form->addRow(QStringLiteral("Цвет: "), cbColor);
-    cbSize = searchCombo(this, "cbSize", kSizes, kSizePrompt);
+    cbSize = searchCombo(this, "cbSize", goodsSizes(), kSizePrompt);
     form->addRow(QStringLiteral("Размер: "), cbSize);
     cbCountry = searchCombo(this, "cbCountry", kCountries, kCountryPrompt);
     form->addRow(QStringLiteral("Страна: "), cbCountry);
@@ -518,8 +448,7 @@ void TGtin_Frm::btnSaveClick()
                      : field == QLatin1String("name") ? static_cast<QWidget*>(mmName)
                                                       : static_cast<QWidget*>(edInn);
         mark(w, true);
-        if (problem == QLatin1String("Ошибка! GTIN должен состоять только из цифр") ||
-            problem.endsWith(QStringLiteral("только из цифр")))
+        if (problem == QStringLiteral("Ошибка! GTIN должен состоять только из цифр"))
             edGtin->clear();
         w->setFocus();
         return;
@@ -605,11 +534,11 @@ void TGtin_Frm::cbGroupChange(int index)
     cbKind->clear();
     cbKind->setCurrentText(QString());
     if (index == 4)
-        cbKind->addItems(kTextileKinds);
+        cbKind->addItems(textileKinds());
     cbKind->setCurrentIndex(-1);
-    if (index == 0 || index == 4) {
+    if (const QStringList* okpd2 = okpd2ForGroup(index)) {
         cbOkpd2->clear();
-        cbOkpd2->addItems(index == 0 ? kLeatherOkpd : kLinenOkpd);
+        cbOkpd2->addItems(*okpd2);
         cbOkpd2->setCurrentIndex(0);
     }
 }
