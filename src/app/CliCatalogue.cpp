@@ -36,7 +36,7 @@ public:
     }
     OpenResult openFiles(const FileDialogSpec&) override { return {}; }
     QString saveFile(const FileDialogSpec&) override { return {}; }
-    void trayBalloon(MessageKind, const QString&, const QString&) override {}
+    void showBalloon(MessageKind, const QString&, const QString&, int) override {}
     void errorSound() override {}
     QString password(const QString& title, const QString& prompt, bool* ok) override
     {

@@ -28,7 +28,7 @@ public:
     QString saveFile(const FileDialogSpec&) override { return saveAnswer; }
     // Tray notifications reach the verb only when it asks for them.
     std::function<void(const QString& text)> tray;
-    void trayBalloon(MessageKind, const QString&, const QString& text) override
+    void showBalloon(MessageKind, const QString&, const QString& text, int) override
     {
         if (tray)
             tray(text);

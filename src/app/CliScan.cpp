@@ -85,7 +85,7 @@ public:
     }
     OpenResult openFiles(const FileDialogSpec&) override { return {}; }
     QString saveFile(const FileDialogSpec&) override { return {}; }
-    void trayBalloon(MessageKind, const QString&, const QString& text) override { errLine(m_ctx, text); }
+    void showBalloon(MessageKind, const QString&, const QString& text, int) override { errLine(m_ctx, text); }
     void errorSound() override {}
 
 private:

@@ -44,7 +44,15 @@ public:
     virtual Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) = 0;
     virtual OpenResult openFiles(const FileDialogSpec& fileDialog) = 0;
     virtual QString saveFile(const FileDialogSpec& fileDialog) = 0; // empty when cancelled
-    virtual void trayBalloon(MessageKind kind, const QString& title, const QString& text) = 0;
+    // How long a tray balloon stays unless its caller says otherwise.
+    static constexpr int kBalloonMsec = 10000;
+    // A balloon by the tray icon for `msec`; a newer balloon replaces one still shown.
+    void trayBalloon(MessageKind kind, const QString& title, const QString& text, int msec = kBalloonMsec)
+    {
+        showBalloon(kind, title, text, msec);
+    }
+    // Takes down the balloon still shown, if any (a new scanner read hides the previous one's).
+    virtual void hideBalloon() {}
     virtual void errorSound() = 0;
     // Asks for a secret such as a key container password; the typed text is hidden. *ok is false
     // when the user cancelled. Callers wipe the answer after use and never keep it.
@@ -92,6 +100,7 @@ public:
     static QList<Filter> parseFilter(const QString& filter);
 
 protected:
+    virtual void showBalloon(MessageKind kind, const QString& title, const QString& text, int msec) = 0;
     // Shows or hides the wait indication; headless dialogs have none.
     virtual void showBusy(bool on) { (void)on; }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -503,4 +504,34 @@ TEST_F(MainWindowTest, CashRegisterExportFillsTheTable)
     EXPECT_TRUE(find<QWidget>("btnPrint")->isEnabled());
     EXPECT_EQ(find<QLineEdit>("edK")->text(), "2");
     w->crptForm()->close();
+}
+
+TEST_F(MainWindowTest, PagesReachStatusLineProgressAndTrayThroughTheHost)
+{
+    open();
+    TabHost& host = *w;
+    auto* bar = find<QProgressBar>("ProgressBar1");
+    EXPECT_TRUE(bar->isHidden());
+    host.setProgress(3, 10);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), 3);
+    host.setProgress(0, 0);
+    EXPECT_TRUE(bar->isHidden());
+
+    host.setLoadedFile(QStringLiteral("Загружен файл: "), QStringLiteral("/tmp/a.xlsx"));
+    EXPECT_EQ(find<QLabel>("StatusPanel0")->text(), "Загружен файл: ");
+    EXPECT_EQ(find<QLabel>("StatusPanel1")->text(), "/tmp/a.xlsx");
+    EXPECT_EQ(host.loadedFile(), "/tmp/a.xlsx");
+
+    // A notice stays 10 s unless said otherwise; the next one replaces it; hiding takes it down.
+    host.trayNotice(MessageKind::Information, QStringLiteral("T"), QStringLiteral("один"));
+    host.trayNotice(MessageKind::Warning, QStringLiteral("T"), QStringLiteral("два"), 5000);
+    ASSERT_EQ(dialogs.balloons.size(), 2);
+    EXPECT_EQ(dialogs.balloons[0].msec, 10000);
+    ASSERT_NE(dialogs.shownBalloon(), nullptr);
+    EXPECT_EQ(dialogs.shownBalloon()->text, "два");
+    EXPECT_EQ(dialogs.shownBalloon()->msec, 5000);
+    dialogs.hideBalloon();
+    EXPECT_EQ(dialogs.shownBalloon(), nullptr);
 }

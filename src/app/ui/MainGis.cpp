@@ -183,7 +183,7 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
             registry->showEdoDocument = [viewer](const QString& content) { viewer()->showText(content); };
     }
     // Codes downloaded from the order station land in the main window's table for printing.
-    if (auto* suzPage = form->findChild<SuzPage*>())
+    if (auto* suzPage = form->findChild<SuzPage*>()) {
         suzPage->codesLoaded = [&window](const QString& path) {
             window.fitColumns();
             window.setPrintRangeEnd(window.table().rowCount());

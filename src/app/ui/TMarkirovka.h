@@ -88,7 +88,7 @@ public:
     void SetTokenCommands(bool haveToken);
     bool haveToken() const { return m_haveToken; }
     // Status bar: panel 0 the caption ("Загружен файл: "), panel 1 the path.
-    void setLoadedFile(const QString& caption, const QString& path);
+    void setLoadedFile(const QString& caption, const QString& path) override;
     QString loadedFile() const override { return m_loadedFile; }
     // Print range end follows the row count after imports, scans and deletions.
     void setPrintRangeEnd(int rows);
@@ -106,9 +106,9 @@ public:
     enum class Command { Scan, Update, Catalogue, SimilarProduct };
     QAction* command(Command c) const;
     // The cursor into the participant INN field, tinted as a missing value when `tint`.
-    void focusParticipantInn(bool tint);
+    void focusParticipantInn(bool tint) override;
     // Makes `row` of the code table the current one (scanners follow their reads with it).
-    void selectCodeRow(int row);
+    void selectCodeRow(int row) override;
 
     // The GIS MT connection (token, signatures, endpoints); null until the program sets it.
     void setGisSession(gismt::GisSession* session);

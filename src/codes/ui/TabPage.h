@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Dialogs.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -7,15 +9,15 @@
 class AppPaths;
 class Clock;
 class CodeTable;
-class Dialogs;
 class IniFile;
 class QLineEdit;
 namespace gismt {
 class GisSession;
 }
 
-// What the main window offers the pages of its tabs: the code table, the session line and the
-// refresh of its commands. Pages ask the window through this and never look up its controls.
+// What the main window offers the pages of its tabs: the code table, the session line, the
+// status line, progress bar and tray, and the refresh of its commands. Pages ask the window
+// through this and never look up its controls.
 class TabHost
 {
 public:
@@ -29,11 +31,26 @@ public:
     virtual int productGroup() const = 0;
     // The file the table was loaded from, empty when none.
     virtual QString loadedFile() const = 0;
+    // The status line: a caption ("Загружен файл: ") and the file it names, which becomes the
+    // loaded file.
+    virtual void setLoadedFile(const QString& caption, const QString& path) = 0;
+    // The window's progress bar at value of maximum; a maximum of 0 hides it.
+    virtual void setProgress(int value, int maximum) = 0;
+    // A notice by the tray icon for `msec`; a newer notice replaces it.
+    void trayNotice(MessageKind kind, const QString& title, const QString& text,
+                    int msec = Dialogs::kBalloonMsec)
+    {
+        dialogs().trayBalloon(kind, title, text, msec);
+    }
     // The selected row of the code table (0 when none is selected).
     virtual int currentCodeRow() const = 0;
     // The code shown in the DataMatrix preview beside the table.
     virtual QString previewData() const = 0;
     virtual void setTailIgnored(bool ignored) = 0;
+    // Selects a row of the code table (a check points at the row it refused).
+    virtual void selectCodeRow(int row) = 0;
+    // A check refused the participant INN: its field gets the focus, tinted pink when `tint`.
+    virtual void focusParticipantInn(bool tint) = 0;
 
     // Recomputes the enabled and visible state of every command from the code table.
     virtual void EnableButton() = 0;
@@ -45,8 +62,6 @@ public:
     virtual bool deleteRange(int presetFirst) = 0;
     // The window's file split; the number of parts written, 0 when cancelled.
     virtual int splitFile() = 0;
-    // The window's progress bar for long runs of a page; maximum 0 hides it.
-    virtual void setProgress(int value, int maximum) = 0;
     // The GIS MT window brought forward on its SUZ connection settings.
     virtual void openSuzSettings() = 0;
 

@@ -154,14 +154,28 @@ QString QtDialogs::saveFile(const FileDialogSpec& fileDialog)
     return dlg.selectedFiles().first();
 }
 
-void QtDialogs::trayBalloon(MessageKind kind, const QString& title, const QString& text)
+void QtDialogs::showBalloon(MessageKind kind, const QString& title, const QString& text, int msec)
 {
     if (!m_tray || !QSystemTrayIcon::supportsMessages())
         return;
     const auto icon = kind == MessageKind::Information ? QSystemTrayIcon::Information
                       : kind == MessageKind::Error     ? QSystemTrayIcon::Critical
                                                        : QSystemTrayIcon::Warning;
-    m_tray->showMessage(title, text, icon, 5000);
+    // The tray shows one message at a time: this one replaces the previous.
+    m_tray->showMessage(title, text, icon, msec);
+    m_balloonUp = true;
+}
+
+void QtDialogs::hideBalloon()
+{
+    if (!m_tray || !m_balloonUp)
+        return;
+    // The tray has no call to take a message down; showing the icon anew drops it.
+    m_balloonUp = false;
+    if (m_tray->isVisible()) {
+        m_tray->hide();
+        m_tray->show();
+    }
 }
 
 void QtDialogs::errorSound()

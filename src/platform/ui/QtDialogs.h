@@ -18,11 +18,12 @@ public:
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
     OpenResult openFiles(const FileDialogSpec& fileDialog) override;
     QString saveFile(const FileDialogSpec& fileDialog) override;
-    void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
+    void hideBalloon() override;
     void errorSound() override;
     QString password(const QString& title, const QString& prompt, bool* ok) override;
 
 protected:
+    void showBalloon(MessageKind kind, const QString& title, const QString& text, int msec) override;
     void showBusy(bool on) override;
 
 private:
@@ -30,4 +31,5 @@ private:
 
     QPointer<QWidget> m_owner;
     QSystemTrayIcon* m_tray = nullptr;
+    bool m_balloonUp = false;
 };

@@ -23,9 +23,10 @@ QString ScriptedDialogs::saveFile(const FileDialogSpec& fileDialog)
     return m_saves.isEmpty() ? QString() : m_saves.dequeue();
 }
 
-void ScriptedDialogs::trayBalloon(MessageKind kind, const QString& title, const QString& text)
+void ScriptedDialogs::showBalloon(MessageKind kind, const QString& title, const QString& text, int msec)
 {
-    balloons.append({kind, title, text});
+    balloons.append({kind, title, text, msec});
+    m_balloonUp = true;
 }
 
 QString ScriptedDialogs::password(const QString&, const QString& prompt, bool* ok)

@@ -21,6 +21,7 @@ public:
         MessageKind kind;
         QString title;
         QString text;
+        int msec;
     };
 
     void queueAnswer(Answer a) { m_answers.enqueue(a); }
@@ -37,17 +38,22 @@ public:
     Answer message(MessageKind kind, const QString& title, const QString& text, Buttons buttons) override;
     OpenResult openFiles(const FileDialogSpec& fileDialog) override;
     QString saveFile(const FileDialogSpec& fileDialog) override;
-    void trayBalloon(MessageKind kind, const QString& title, const QString& text) override;
+    void hideBalloon() override { m_balloonUp = false; }
     void errorSound() override { ++m_sounds; }
     QString password(const QString& title, const QString& prompt, bool* ok) override;
 
     QList<Shown> messages;
     QList<FileDialogSpec> fileDialogs;
-    QList<Balloon> balloons;
+    QList<Balloon> balloons; // every balloon shown, in order
+    // The balloon still up: the last one shown, unless it was taken down after.
+    const Balloon* shownBalloon() const { return m_balloonUp ? &balloons.last() : nullptr; }
     QStringList passwordPrompts; // the prompt texts, never the answers
     int sounds() const { return m_sounds; }
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     int pendingAnswers() const { return int(m_answers.size()); }
+
+protected:
+    void showBalloon(MessageKind kind, const QString& title, const QString& text, int msec) override;
 
 private:
     QQueue<Answer> m_answers;
@@ -56,4 +62,5 @@ private:
     QQueue<QPair<QString, bool>> m_passwords;
     Answer m_default = Answer::Ok;
     int m_sounds = 0;
+    bool m_balloonUp = false;
 };
