@@ -17,11 +17,11 @@ Mode modeFromIndex(int index)
 
 ScanSession::ScanSession(CodeTable& table, Dialogs& dialogs) : m_table(table), m_dialogs(dialogs) {}
 
-void ScanSession::warn(const QString& text, bool sound)
+void ScanSession::warn(const QString& text, bool sound, int msec)
 {
     if (sound)
         m_dialogs.errorSound();
-    m_dialogs.trayBalloon(MessageKind::Warning, kTitleWarning, text);
+    m_dialogs.trayBalloon(MessageKind::Warning, kTitleWarning, text, msec);
 }
 
 int ScanSession::findRow(const QString& key, bool exact) const
@@ -101,15 +101,15 @@ Outcome ScanSession::ProcessComRead(const QByteArray& bytes)
     }
     if (kept.isEmpty())
         return Outcome::Ignored;
+    // A new read takes down the previous read's balloon.
+    m_dialogs.hideBalloon();
     const QString read = QString::fromLatin1(kept);
     bool markingCode = false;
     switch (codes::classifyScan(int(read.size()), codes::ScanSource::SerialScanner)) {
     case codes::ScanClass::Ean:
-        warn(kMsgEan, true);
+        warn(kMsgEan, true, kEanBalloonMsec);
         return Outcome::Read;
     case codes::ScanClass::TooShort:
-        if (hooks.hideBalloon)
-            hooks.hideBalloon();
         warn(kMsgShortSerial, false);
         break;
     case codes::ScanClass::Sscc:
@@ -129,6 +129,7 @@ Outcome ScanSession::ProcessScan(QString text)
 {
     if (text.isEmpty())
         return Outcome::Ignored;
+    m_dialogs.hideBalloon();
     text = codes::dropLeadingFnc1(text);
     if (text.startsWith(codes::GS))
         text.remove(0, 1);

@@ -46,7 +46,6 @@ struct ScanHooks
     // After a read: commands enabled by the table, the print range end for marking codes.
     std::function<void(bool markingCode)> afterRead;
     std::function<void(int value, int maximum)> progress; // maximum 0 hides the bar
-    std::function<void()> hideBalloon;
 };
 
 // The matching of scanner reads against the code table: the read handlers of the serial
@@ -76,7 +75,10 @@ public:
     void prepareVerify();
 
 private:
-    void warn(const QString& text, bool sound);
+    // A warning balloon, 10 s unless `msec` says otherwise.
+    void warn(const QString& text, bool sound, int msec = kBalloonMsec);
+    static constexpr int kBalloonMsec = 10000;
+    static constexpr int kEanBalloonMsec = 5000;
     int findRow(const QString& key, bool exact) const;
     void apply(const QString& read, const QString& key, bool sscc, bool checkDuplicate);
 

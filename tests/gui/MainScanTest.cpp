@@ -16,8 +16,10 @@ TEST_F(MainWindowTest, ScanButtonOpensTheScanningWindowOverTheTable)
     TMarkirovka& window = open();
     net::ScriptedTransport transport;
     connectScanners(window, transport);
-    whenModal([](QWidget* scanning) {
+    const QPoint pages = find<QWidget>("PageControl1")->mapToGlobal(QPoint(0, 0));
+    whenModal([pages](QWidget* scanning) {
         EXPECT_EQ(scanning->windowTitle(), QStringLiteral("Сканируем Data Matrix"));
+        EXPECT_EQ(scanning->pos(), pages);
         auto* field = scanning->findChild<QLineEdit*>(QStringLiteral("edScan"));
         field->setText(QStringLiteral("04601234567893ABCDEFG12345678"));
         QTest::keyClick(field, Qt::Key_Return);

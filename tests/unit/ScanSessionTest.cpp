@@ -84,15 +84,16 @@ TEST(ScanSession, ReadsThatAreNoMarkingCodeAreRefusedByLength)
         QString read;
         QString balloon;
         int sounds;
+        int msec; // how long the balloon stays
     };
     const QList<Case> cases = {
-        {"EAN-13 on the serial scanner", true, QStringLiteral("4601234567893"), scan::kMsgEan, 1},
-        {"EAN-8 in the window", false, QStringLiteral("46012345"), scan::kMsgEan, 1},
-        {"28 characters on the serial scanner", true, kPack.left(28), scan::kMsgShortSerial, 0},
+        {"EAN-13 on the serial scanner", true, QStringLiteral("4601234567893"), scan::kMsgEan, 1, 5000},
+        {"EAN-8 in the window", false, QStringLiteral("46012345"), scan::kMsgEan, 1, 10000},
+        {"28 characters on the serial scanner", true, kPack.left(28), scan::kMsgShortSerial, 0, 10000},
         {"21 characters pass the window but not the serial scanner", true, kPack.left(21),
-         scan::kMsgShortSerial, 0},
+         scan::kMsgShortSerial, 0, 10000},
         {"20 characters are an SSCC, 19 too short in the window", false, kPack.left(19),
-         scan::kMsgShortWindow, 0},
+         scan::kMsgShortWindow, 0, 10000},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -103,8 +104,29 @@ TEST(ScanSession, ReadsThatAreNoMarkingCodeAreRefusedByLength)
         EXPECT_EQ(rig.balloons(), QStringList{c.balloon}) << c.name;
         EXPECT_EQ(rig.dialogs.balloons.value(0).title, scan::kTitleWarning) << c.name;
         EXPECT_EQ(rig.dialogs.sounds(), c.sounds) << c.name;
+        EXPECT_EQ(rig.dialogs.balloons.value(0).msec, c.msec) << c.name;
         EXPECT_FALSE(rig.table.isFilled()) << c.name;
     }
+}
+
+TEST(ScanSession, ANewReadTakesDownThePreviousBalloon)
+{
+    Rig rig;
+    rig.session.ProcessComRead("4601234567893");
+    ASSERT_NE(rig.dialogs.shownBalloon(), nullptr);
+    // A good read of either scanner shows nothing and leaves no balloon of the last one up.
+    rig.session.ProcessComRead(kPack.toLatin1());
+    EXPECT_EQ(rig.dialogs.shownBalloon(), nullptr);
+    rig.session.ProcessScan(QStringLiteral("46012345"));
+    ASSERT_NE(rig.dialogs.shownBalloon(), nullptr);
+    rig.session.ProcessScan(kBlockRead);
+    EXPECT_EQ(rig.dialogs.shownBalloon(), nullptr);
+    // A refused read replaces the balloon with its own; an empty one leaves it.
+    rig.session.ProcessScan(kPack);
+    ASSERT_NE(rig.dialogs.shownBalloon(), nullptr);
+    EXPECT_EQ(rig.dialogs.shownBalloon()->text, scan::kMsgDuplicate);
+    rig.session.ProcessScan(QString());
+    EXPECT_NE(rig.dialogs.shownBalloon(), nullptr);
 }
 
 TEST(ScanSession, AddRefusesADuplicateAndKeepsSsccWhole)

@@ -62,7 +62,11 @@ void connectScanners(TMarkirovka& window, net::Transport& transport)
     auto* scanForm = new TScanForm(*links, window.table(), window.dialogs(), &window);
     scanForm->closed = [&window] { afterScanning(window); };
     if (QAction* scanAction = window.command(TMarkirovka::Command::Scan))
-        QObject::connect(scanAction, &QAction::triggered, scanForm, [scanForm] { scanForm->exec(); });
+        QObject::connect(scanAction, &QAction::triggered, scanForm, [&window, scanForm] {
+            // The window comes up over the tab pages, leaving the table beside it in view.
+            scanForm->move(window.tabPagesOrigin());
+            scanForm->exec();
+        });
 
     auto* newVersion = new TNewVers(window.dialogs(), window.ini(), &window);
     if (QAction* update = window.command(TMarkirovka::Command::Update))

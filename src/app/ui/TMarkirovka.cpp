@@ -201,6 +201,11 @@ void TMarkirovka::selectCodeRow(int row)
     m_view->selectRow(row);
 }
 
+QPoint TMarkirovka::tabPagesOrigin() const
+{
+    return PageControl1->mapToGlobal(QPoint(0, 0));
+}
+
 void TMarkirovka::setGisSession(gismt::GisSession* session)
 {
     const bool first = !m_gis && session;

@@ -109,6 +109,8 @@ public:
     void focusParticipantInn(bool tint) override;
     // Makes `row` of the code table the current one (scanners follow their reads with it).
     void selectCodeRow(int row) override;
+    // Where the tab pages begin on the screen (windows that come up over them).
+    QPoint tabPagesOrigin() const;
 
     // The GIS MT connection (token, signatures, endpoints); null until the program sets it.
     void setGisSession(gismt::GisSession* session);
