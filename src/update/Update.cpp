@@ -1,4 +1,5 @@
 #include "update/Update.h"
+#include "update/ReleaseKey.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +16,6 @@
 namespace update {
 
 namespace {
-
-// The maker's release key. A stand or a test names its own key in Update/PublicKeyFile.
-const char kBuiltInKey[] = "-----BEGIN PUBLIC KEY-----\n"
-                           "MCowBQYDK2VwAyEA5aLyt/1LGF47V8+x5FFmvhQ9SGkL1Lx3fEehfCFoRLg=\n"
-                           "-----END PUBLIC KEY-----\n";
 
 constexpr int kSignatureBytes = 64;
 
@@ -94,7 +90,7 @@ VersionCheck checkVersion(net::Transport& transport, const net::Hosts& hosts)
 QByteArray trustedKey(const QString& publicKeyFile, QString* error)
 {
     if (publicKeyFile.isEmpty())
-        return QByteArray(kBuiltInKey);
+        return QByteArray(kReleaseKey);
     QFile f(publicKeyFile);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Не удалось прочитать открытый ключ обновлений ") + publicKeyFile;

@@ -44,8 +44,9 @@ TEST(Update, OnlyASignatureOfTheTrustedKeyOverTheExactBytesVerifies)
         program, testutil::ed25519Sign(program, fixtureBytes("foreign.key")), publicKey));
     EXPECT_FALSE(update::signatureVerifies(program, good.left(63), publicKey));
     EXPECT_FALSE(update::signatureVerifies(program, good, QByteArray()));
-    // The built-in key is not the test key.
+    // The built-in key (the PEM the build was configured with) is not the test key.
     QString error;
+    EXPECT_TRUE(update::trustedKey(QString(), &error).startsWith("-----BEGIN PUBLIC KEY-----\n"));
     EXPECT_FALSE(update::signatureVerifies(program, good, update::trustedKey(QString(), &error)));
     EXPECT_EQ(update::trustedKey(testutil::fixture(QStringLiteral("update/vendor-test.pub")), &error),
               publicKey);
