@@ -302,6 +302,11 @@ SuzClient::Created SuzClient::createOrders(QList<OrderLine>& lines, const OrderA
     for (OrderLine& l : lines)
         l.gtin = orderGtin(l.gtin);
     const QString group = m_session.productGroup();
+    auto showProgress = [this](int value, int maximum) {
+        if (progress)
+            progress(value, maximum);
+    };
+    showProgress(0, orders);
     for (int first = 0; first < lines.size(); first += kLinesPerOrder) {
         const QList<OrderLine> part = lines.mid(first, kLinesPerOrder);
         const QByteArray body = orderBody(part, group, a);
@@ -329,7 +334,9 @@ SuzClient::Created SuzClient::createOrders(QList<OrderLine>& lines, const OrderA
         out.expectedMs = qint64(o.value(QStringLiteral("expectedCompleteTimestamp")).toDouble());
         status(QStringLiteral("Заказ ") + id + QStringLiteral("  успешно создан в системе"), true);
         m_session.clock().sleep(500);
+        showProgress(int(out.ids.size()), orders);
     }
+    showProgress(0, 0);
     out.ok = out.ids.size() == orders;
     if (!out.ok) {
         // Orders made before the failure stay made: say which, so that they are not ordered twice.
@@ -346,11 +353,12 @@ SuzClient::Created SuzClient::createOrders(QList<OrderLine>& lines, const OrderA
         const QString time = out.expectedMs <= 60000
                                  ? QString::number(out.expectedMs / 1000) + QStringLiteral(" сек.")
                                  : QString::number(out.expectedMs / 60000) + QStringLiteral(" мин.");
-        dialogs.message(MessageKind::Confirmation, QStringLiteral("Предупреждение о готовности заказа"),
-                        QStringLiteral("\r\nУСПЕШНО!!!\r\n\r\nЗаказ ") + last +
-                            QStringLiteral(" создан в системе\r\nПримерное время подготовки заказа ") + time +
-                            QStringLiteral("\r\n\r\nВы хотите получить сообщение о готовности?"),
-                        Buttons::YesNo);
+        out.remind =
+            dialogs.message(MessageKind::Confirmation, QStringLiteral("Предупреждение о готовности заказа"),
+                            QStringLiteral("\r\nУСПЕШНО!!!\r\n\r\nЗаказ ") + last +
+                                QStringLiteral(" создан в системе\r\nПримерное время подготовки заказа ") +
+                                time + QStringLiteral("\r\n\r\nВы хотите получить сообщение о готовности?"),
+                            Buttons::YesNo) == Answer::Yes;
     }
     const QString inn = participantInn();
     if (!inn.isEmpty()) {

@@ -63,6 +63,8 @@ public:
     net::Transport* transport = nullptr;
     std::function<QPair<QString, QString>(const QString& connectionId, const QString& proxyInn)> signIn;
     std::function<void(bool ok)> checked; // the connection fields turn green or red
+    // The window's progress bar over the orders of a creation run; a maximum of 0 hides it.
+    std::function<void(int value, int maximum)> progress;
     // The sub-order registry and every file name use the participant INN of the session.
     QString participantInn() const;
 
@@ -79,6 +81,7 @@ public:
         QStringList ids; // created orders, in order, also those before a failure
         bool ok = false;
         qint64 expectedMs = 0;
+        bool remind = false; // the user asked for a notice once the order should be ready
     };
     // "Создать заказ": checks, questions, one signed order per 10 lines. A 13-digit GTIN of the
     // lines is given its leading zero. Stores the requisites after a complete run.

@@ -5,6 +5,7 @@
 #include "codes/CodeTable.h"
 #include "codes/XlsxTableReader.h"
 #include "core/Clock.h"
+#include "core/Cp1251.h"
 #include "core/IniFile.h"
 #include "doubles/ManualClock.h"
 #include "doubles/ScriptedDialogs.h"
@@ -27,10 +28,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
@@ -303,6 +306,100 @@ TEST_F(SuzPageTest, SavedGtinListFillsTheTableAndTheGtinChoice)
     find<QPushButton>("btnAdd")->click();
     ASSERT_EQ(page->orderLines().size(), 1);
     EXPECT_EQ(page->orderLines()[0].description, QStringLiteral("Прима"));
+    // Columns are sized to their texts; those with no text at all stay hidden.
+    EXPECT_FALSE(grid->isColumnHidden(3));
+    EXPECT_TRUE(grid->isColumnHidden(17));
+    EXPECT_TRUE(grid->isColumnHidden(20));
+    EXPECT_LE(grid->columnWidth(2), 240);
+    EXPECT_LT(grid->columnWidth(0), grid->columnWidth(2));
+}
+
+TEST_F(SuzPageTest, TextFileLinesCarryTheFileHeadingsAndShowDescriptionsOnlyWhenFound)
+{
+    testutil::writeAll(dir.filePath("lines.csv"), "04600000000017;7\r\n04600000000024;3\r\n");
+    dialogs.queueOpen({dir.filePath("lines.csv")});
+    find<QPushButton>("btnOpenZakaz")->click();
+    auto* lines = form.findChild<QTableWidget*>("sgNew");
+    ASSERT_EQ(lines->rowCount(), 2);
+    EXPECT_EQ(lines->horizontalHeaderItem(0)->text(), QStringLiteral("№_"));
+    EXPECT_EQ(lines->horizontalHeaderItem(3)->text(), QStringLiteral("Кол-во"));
+    EXPECT_TRUE(lines->isColumnHidden(5));
+
+    // With the description table beside the program the names come, and their column shows.
+    testutil::writeAll(dir.filePath("GTINTarvenkol_" + kInn + ".csv"),
+                       cp1251::encode(QStringLiteral("1;04600000000017;\"Ява\";\r\n")));
+    dialogs.queueOpen({dir.filePath("lines.csv")});
+    find<QPushButton>("btnOpenZakaz")->click();
+    EXPECT_FALSE(lines->isColumnHidden(5));
+    EXPECT_EQ(page->orderLines()[0].description, QStringLiteral("Ява"));
+    // A typed line brings the usual headings back.
+    find<QComboBox>("cbGtin")->setCurrentText("04600000000031");
+    find<QPushButton>("btnAdd")->click();
+    EXPECT_EQ(lines->horizontalHeaderItem(0)->text(), QStringLiteral("№"));
+}
+
+TEST_F(SuzPageTest, CreationStepsTheProgressAndRemindsWhenTheOrderShouldBeReady)
+{
+    IniFile(dir.filePath("Tarvenkol.ini")).writeBool("Application", "Suz_dialog", true);
+    QList<QPair<int, int>> steps;
+    page->progress = [&steps](int value, int maximum) { steps.append({value, maximum}); };
+    QList<suz::OrderLine> lines;
+    for (int i = 0; i < 12; ++i) {
+        suz::OrderLine l;
+        l.gtin = QStringLiteral("046000000%1").arg(i, 5, 10, QLatin1Char('0'));
+        l.quantity = QStringLiteral("5");
+        l.release = QStringLiteral("Произведен в РФ");
+        l.codeType = QStringLiteral("Единица товара");
+        lines << l;
+    }
+    page->setOrderLines(lines);
+    transport.queue(200, "{\"orderId\":\"o-1\",\"expectedCompleteTimestamp\":90000}");
+    transport.queue(200, "{\"orderId\":\"o-2\",\"expectedCompleteTimestamp\":120000}");
+    transport.queue(200, "{}");
+    transport.queue(200, orderList({buffer("04600000000017", "PENDING", 5, 0)}));
+    dialogs.setDefaultAnswer(Answer::Yes); // several orders, sure, and a notice when ready
+    find<QPushButton>("btnZakasCreate")->click();
+    EXPECT_EQ(steps, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {0, 0}}));
+    EXPECT_EQ(dialogs.messages.last().title, QStringLiteral("Предупреждение о готовности заказа"));
+    EXPECT_TRUE(
+        dialogs.messages.last().text.contains(QStringLiteral("Примерное время подготовки заказа 2 мин.")));
+
+    auto* ready = page->findChild<QTimer*>("tmReady");
+    ASSERT_TRUE(ready && ready->isActive());
+    EXPECT_EQ(ready->interval(), 120000);
+    EXPECT_TRUE(dialogs.balloons.isEmpty());
+    ready->start(0);
+    QTest::qWait(20);
+    ASSERT_EQ(dialogs.balloons.size(), 1);
+    EXPECT_EQ(dialogs.balloons[0].title, QStringLiteral("Tarvenkol информация!!!"));
+    EXPECT_EQ(dialogs.balloons[0].text,
+              QStringLiteral("Истекло примерное время подготовки заказа o-2. Проверьте его статус"));
+}
+
+TEST_F(SuzPageTest, ViewOfTheOrderListAndTheContactPersonTint)
+{
+    transport.queue(200, "{}");
+    transport.queue(200, orderList({buffer("04600000000017", "ACTIVE", 5, 5)}, QStringLiteral("o-7")));
+    find<QPushButton>("btnStatus")->click();
+    form.sgZakaz()->setCurrentCell(0, 2);
+    QStringList viewed;
+    page->viewDocument = [&viewed](const QString& id) { viewed << id; };
+    auto* menu = form.findChild<QMenu*>("pmZakaz");
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"Получить коды", "Копировать", "Просмотр", "Закрыть подзаказ",
+                                  "Удалить из таблицы", "Подписать заказ"}));
+    form.findChild<QAction*>("nViewDoc")->trigger();
+    EXPECT_EQ(viewed, QStringList{"o-7"});
+
+    auto* fio = find<QLineEdit>("edFIO");
+    fio->clear();
+    EXPECT_TRUE(fio->property("required").toBool());
+    fio->setText(QStringLiteral("Иванов И.И."));
+    EXPECT_FALSE(fio->property("required").toBool());
+    fio->setText(QStringLiteral("  "));
+    EXPECT_TRUE(fio->property("required").toBool());
 }
 
 TEST_F(SuzPageTest, SettingsWindowWritesItsKeys)

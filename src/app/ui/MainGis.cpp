@@ -191,5 +191,10 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
             window.EnableButton();
             window.SetTokenCommands(window.haveToken());
         };
+        suzPage->progress = [&window](int value, int maximum) { window.setProgress(value, maximum); };
+        // "Просмотр" of the order list shows the row's id as the registry shows a document.
+        if (auto* registry = form->findChild<DocumentRegistry*>())
+            suzPage->viewDocument = [registry](const QString& id) { registry->viewDocument(id); };
+    }
     return form;
 }

@@ -127,7 +127,7 @@ void DocumentRegistry::readDocuments(int kind)
     captions << QString(); // the table has one column more than it fills
     grid->setTable(captions, page.rows);
     grid->setMode(ResultGrid::Mode::DOKUMENT);
-    fitColumns(1, 230);
+    m_form.sgZakaz()->fitColumns(1, 230);
     showOnlyExport();
 }
 
@@ -153,7 +153,7 @@ void DocumentRegistry::readReceipts(int kind)
     m_form.endWait();
     if (grid->rowCount() > 0) {
         grid->setMode(ResultGrid::Mode::VOUCHER);
-        fitColumns(-1, 0);
+        m_form.sgZakaz()->fitColumns();
         showOnlyExport();
     }
 }
@@ -182,23 +182,6 @@ void DocumentRegistry::showOnlyExport()
     for (int i = 0; i < bar->count(); ++i)
         if (QWidget* w = bar->itemAt(i)->widget())
             w->setVisible(w->toolTip() == kExportHint);
-}
-
-void DocumentRegistry::fitColumns(int capColumn, int cap)
-{
-    ResultGrid* grid = m_form.sgZakaz();
-    const QFontMetrics fm(grid->font());
-    const QFontMetrics hm(grid->horizontalHeader()->font());
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        const QTableWidgetItem* h = grid->horizontalHeaderItem(c);
-        int w = h ? hm.horizontalAdvance(h->text()) : 0;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            w = qMax(w, fm.horizontalAdvance(grid->cellText(r, c)));
-        w += 12;
-        if (c == capColumn)
-            w = qMin(w, cap);
-        grid->setColumnWidth(c, w);
-    }
 }
 
 void DocumentRegistry::nViewDocClick()

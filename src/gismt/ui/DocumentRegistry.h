@@ -40,7 +40,6 @@ private:
     void readDocuments(int kind);
     void readReceipts(int kind);
     void showOnlyExport();
-    void fitColumns(int capColumn, int cap);
     void showAnswerText(const QString& answer);
 
     TSUZ_Form& m_form;

@@ -2,6 +2,7 @@
 
 #include "core/Cp1251.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -90,6 +91,24 @@ void ResultGrid::setTable(const QStringList& captions, const QList<QStringList>&
             setColumnWidth(c, w);
     }
     appendRows(rows);
+}
+
+void ResultGrid::fitColumns(int capColumn, int cap, bool hideEmpty)
+{
+    const QFontMetrics fm(font());
+    const QFontMetrics hm(horizontalHeader()->font());
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* h = horizontalHeaderItem(c);
+        int w = h ? hm.horizontalAdvance(h->text()) : 0;
+        for (int r = 0; r < rowCount(); ++r)
+            w = qMax(w, fm.horizontalAdvance(cellText(r, c)));
+        if (hideEmpty)
+            setColumnHidden(c, w == 0);
+        w += 12;
+        if (c == capColumn)
+            w = qMin(w, cap);
+        setColumnWidth(c, w);
+    }
 }
 
 void ResultGrid::clearTable()

@@ -23,6 +23,9 @@ public:
     // 0 hides a column). Sorting starts again from the first state.
     void setTable(const QStringList& captions, const QList<QStringList>& rows, const QList<int>& widths = {});
     void clearTable(); // no captions, no rows
+    // Column widths from the captions and cells, column capColumn at most cap wide. With
+    // hideEmpty a column without any text is hidden, one with text shown.
+    void fitColumns(int capColumn = -1, int cap = 0, bool hideEmpty = false);
     void appendRows(const QList<QStringList>& rows);
     QStringList rowTexts(int row) const; // one text per column
     QString cellText(int row, int col) const;

@@ -1,6 +1,7 @@
 #include "gismt/ui/TSUZ_Form.h"
 
 #include "codes/CodeTable.h"
+#include "codes/ui/TabPage.h"
 #include "core/SessionSettings.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TDoverForm.h"
@@ -169,6 +170,10 @@ void TSUZ_Form::build()
     fio->addWidget(new QLabel(QStringLiteral("Контактное лицо:"), tsGis));
     edFIO = named(new QLineEdit(tsGis), "edFIO");
     fio->addWidget(edFIO, 1);
+    // The contact person is required: pink while empty.
+    paintRequired(edFIO, false);
+    connect(edFIO, &QLineEdit::textChanged, edFIO,
+            [this](const QString& text) { paintRequired(edFIO, !text.trimmed().isEmpty()); });
     m_gisArea->addLayout(fio);
     btnToken = named(new QPushButton(QStringLiteral("Обмен с ГИС МТ доступен"), tsGis), "btnToken");
     btnToken->setStyleSheet(QStringLiteral("color: green;"));

@@ -30,6 +30,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace suz;
@@ -41,15 +42,6 @@ template <class W> W* named(W* w, const char* name)
     w->setObjectName(QLatin1String(name));
     return w;
 }
-
-const QStringList kLineCaptions = {
-    QStringLiteral("№"),      QStringLiteral("GTIN"),   QStringLiteral("Способ выпуска"),
-    QStringLiteral("Кол-во"), QStringLiteral("Тип КМ"), QStringLiteral("Описание GTIN"),
-    QStringLiteral("МРЦ")};
-const QStringList kFilterWords = {
-    QStringLiteral("Создан"),      QStringLiteral("Ожидание"), QStringLiteral("Отклонен"),
-    QStringLiteral("Подтвержден"), QStringLiteral("Доступен"), QStringLiteral("Активен"),
-    QStringLiteral("Закрыт"),      QStringLiteral("Получен"),  QStringLiteral("Неизвестен")};
 
 // The quantity cell of the order lines takes digits only.
 class QuantityDelegate : public QStyledItemDelegate
@@ -89,6 +81,10 @@ SuzPage::SuzPage(TSUZ_Form& form) : QWidget(form.suzPage()), m_form(form), m_cli
             if (auto* e = m_form.findChild<QLineEdit*>(QStringLiteral("edIdConnect")))
                 e->setFocus();
         btnStatus->setEnabled(ok);
+    };
+    m_client.progress = [this](int value, int maximum) {
+        if (progress)
+            progress(value, maximum);
     };
     build();
 }
@@ -224,6 +220,15 @@ void SuzPage::build()
     connect(sbOption, &QPushButton::clicked, this, &SuzPage::sbOptionSuzClick);
     connect(cbStatusZakaz, &QComboBox::activated, this, &SuzPage::filterChanged);
 
+    tmReady = named(new QTimer(this), "tmReady");
+    tmReady->setSingleShot(true);
+    connect(tmReady, &QTimer::timeout, this, [this] {
+        m_form.session().dialogs().trayBalloon(MessageKind::Information,
+                                               QStringLiteral("Tarvenkol информация!!!"),
+                                               QStringLiteral("Истекло примерное время подготовки заказа ") +
+                                                   m_readyOrder + QStringLiteral(". Проверьте его статус"));
+    });
+
     m_form.savedGtinsRequested = [this] { showSavedGtins(); };
     m_form.cardsRequested = [this] { requestCards(); };
 
@@ -270,6 +275,7 @@ void SuzPage::build()
     pmZakaz = named(new QMenu(grid), "pmZakaz");
     acGetCodes = named(pmZakaz->addAction(QStringLiteral("Получить коды")), "acGetCodes");
     auto* acCopy = named(pmZakaz->addAction(QStringLiteral("Копировать")), "acCopy");
+    auto* acView = named(pmZakaz->addAction(QStringLiteral("Просмотр")), "nViewDoc");
     acClose = named(pmZakaz->addAction(QStringLiteral("Закрыть подзаказ")), "acCloseSubOrder");
     acDelete = named(pmZakaz->addAction(QStringLiteral("Удалить из таблицы")), "acDeleteRow");
     acDelete->setShortcut(QKeySequence::Delete);
@@ -286,6 +292,11 @@ void SuzPage::build()
     connect(acCopy, &QAction::triggered, this, [grid] {
         if (grid->currentRow() >= 0)
             QApplication::clipboard()->setText(grid->cellText(grid->currentRow(), grid->currentColumn()));
+    });
+    connect(acView, &QAction::triggered, this, [this, grid] {
+        const int row = grid->currentRow();
+        if (row >= 0 && viewDocument && !grid->cellText(row, 1).trimmed().isEmpty())
+            viewDocument(grid->cellText(row, 1).trimmed());
     });
     connect(acClose, &QAction::triggered, this, &SuzPage::closeSubOrderClick);
     connect(acDelete, &QAction::triggered, this, &SuzPage::deleteRowClick);
@@ -357,531 +368,4 @@ void SuzPage::btnProverkaClick()
         oms->setText(m_client.omsId);
     if (auto* token = m_form.findChild<QLineEdit*>(QStringLiteral("edToken")))
         token->setText(m_client.haveClientToken() ? QStringLiteral("********") : QString());
-}
-
-QList<OrderLine> SuzPage::orderLines() const
-{
-    QList<OrderLine> out;
-    auto text = [this](int r, int c) { return sgNew->item(r, c) ? sgNew->item(r, c)->text() : QString(); };
-    for (int r = 0; r < sgNew->rowCount(); ++r) {
-        OrderLine l;
-        l.gtin = text(r, 1);
-        l.release = text(r, 2);
-        l.quantity = text(r, 3);
-        l.codeType = text(r, 4);
-        l.description = text(r, 5);
-        l.price = text(r, 6).isEmpty() ? QStringLiteral("0,00") : text(r, 6);
-        out << l;
-    }
-    return out;
-}
-
-void SuzPage::setOrderLines(const QList<OrderLine>& lines)
-{
-    sgNew->setRowCount(int(lines.size()));
-    for (int r = 0; r < lines.size(); ++r) {
-        const OrderLine& l = lines[r];
-        const QStringList cells{QString::number(r + 1), l.gtin, l.release, l.quantity, l.codeType,
-                                l.description,          l.price};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c != 3)
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            sgNew->setItem(r, c, item);
-        }
-    }
-    sgNew->setColumnHidden(6, m_form.session().productGroup() != QLatin1String("tobacco"));
-    linesChanged();
-}
-
-void SuzPage::linesChanged()
-{
-    const bool any = sgNew->rowCount() > 0;
-    sgNew->setVisible(any);
-    btnDelLine->setVisible(any);
-    btnClearLines->setVisible(any);
-    btnZakasCreate->setEnabled(any);
-}
-
-void SuzPage::btnAddClick()
-{
-    Dialogs& dialogs = m_form.session().dialogs();
-    const QString gtin = cbGtin->currentText().trimmed();
-    if (gtin.isEmpty()) {
-        dialogs.error(QStringLiteral("Вы не ввели GTIN, который хотите добавить в заказ!"));
-        cbGtin->setFocus();
-        return;
-    }
-    const qlonglong quantity = edQuantity->text().trimmed().toLongLong();
-    if (quantity > kMaxQuantity) {
-        dialogs.error(QStringLiteral("Количество GTIN в одном заказе не должно превышать 150000!"));
-        edQuantity->setText(QStringLiteral("150000"));
-        return;
-    }
-    edMrz->setText(normalisedPrice(edMrz->text()));
-    QList<OrderLine> lines = orderLines();
-    for (OrderLine& l : lines)
-        if (l.gtin == gtin && l.release == cbMetod->currentText() && l.codeType == cbTipKM->currentText()) {
-            const qlonglong sum = l.quantity.toLongLong() + quantity;
-            if (sum > kMaxQuantity) {
-                dialogs.error(QStringLiteral("Количество GTIN в одном заказе не должно превышать 150000!"));
-                l.quantity = QString::number(quantity);
-            } else {
-                l.quantity = QString::number(sum);
-            }
-            setOrderLines(lines);
-            return;
-        }
-    if (lines.size() >= kLinesPerOrder) {
-        dialogs.error(QStringLiteral("Ошибка! Количество GTIN в одном заказе не может превышать 10 штук."));
-        return;
-    }
-    OrderLine l;
-    l.gtin = gtin;
-    l.release = cbMetod->currentText();
-    l.quantity = QString::number(quantity);
-    l.codeType = cbTipKM->currentText();
-    l.price = edMrz->text();
-    ResultGrid* grid = m_form.sgZakaz();
-    if (grid->mode() == ResultGrid::Mode::GTIN)
-        for (int r = 0; r < grid->rowCount(); ++r)
-            if (grid->cellText(r, 1) == gtin)
-                l.description = grid->cellText(r, 2);
-    lines << l;
-    setOrderLines(lines);
-}
-
-void SuzPage::btnOpenZakazClick()
-{
-    SuzFileSettings s(m_form.session().ini());
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Выбор файла для заказа кодов");
-    spec.filter = QStringLiteral("Файлы для заказа кодов (*.csv)|*.csv");
-    spec.directory = s.textOrderDir();
-    const OpenResult chosen = m_form.session().dialogs().openFiles(spec);
-    if (chosen.files.isEmpty())
-        return;
-    const QString path = chosen.files.first();
-    s.setTextOrderDir(QFileInfo(path).absolutePath());
-    LoadedLines loaded = readTextOrderFile(path, cbMetod->currentText(), cbTipKM->currentText());
-    if (!loaded.ok) {
-        m_form.session().dialogs().error(kMsgOrderFileFailed);
-        return;
-    }
-    if (!loaded.warning.isEmpty())
-        m_form.session().dialogs().warning(loaded.warning);
-    const QString inn = m_form.session().participantInn();
-    for (OrderLine& l : loaded.lines) {
-        l.price = edMrz->text();
-        l.description = describedGtin(m_form.session().net().paths.programDir(), inn, orderGtin(l.gtin));
-    }
-    setOrderLines(loaded.lines);
-}
-
-void SuzPage::btnOpenExcelClick()
-{
-    SuzFileSettings s(m_form.session().ini());
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Выбор файла для заказа кодов");
-    spec.filter = QStringLiteral("Файлы для заказа кодов маркировки(*.xlsx)|*.xlsx");
-    spec.directory = s.sheetOrderDir();
-    const OpenResult chosen = m_form.session().dialogs().openFiles(spec);
-    if (chosen.files.isEmpty())
-        return;
-    const QString path = chosen.files.first();
-    s.setSheetOrderDir(QFileInfo(path).absolutePath());
-    const Dialogs::Busy wait(m_form.session().dialogs());
-    LoadedLines loaded = readSheetOrderFile(path, cbMetod->currentText(), cbTipKM->currentText());
-    if (!loaded.ok) {
-        m_form.session().dialogs().error(kMsgOrderFileFailed);
-        return;
-    }
-    for (OrderLine& l : loaded.lines)
-        l.price = edMrz->text();
-    setOrderLines(loaded.lines);
-    if (loaded.lines.isEmpty())
-        return;
-    // The result table is brought to the saved GTIN list (it comes with the catalogue), or to the
-    // published cards; without any GTIN the order would be refused.
-    ResultGrid* grid = m_form.sgZakaz();
-    if ((grid->rowCount() == 0 || grid->mode() != ResultGrid::Mode::GTIN) && m_form.savedGtinsRequested)
-        m_form.savedGtinsRequested();
-    if (grid->rowCount() == 0 && m_form.cardsRequested)
-        m_form.cardsRequested();
-    if (grid->rowCount() == 0 &&
-        m_form.session().dialogs().message(MessageKind::Confirmation,
-                                           QStringLiteral("Подтверждение создания заказа"),
-                                           QStringLiteral("Для Вашего ИНН нет доступных GTIN и заказ будет "
-                                                          "отклонен\r\nСоздаем в любом случае?"),
-                                           Buttons::YesNo) != Answer::Yes) {
-        m_form.session().dialogs().error(kMsgOrderFileFailed);
-        return;
-    }
-    markOrderedGtins();
-    grid->setMode(ResultGrid::Mode::EXCEL);
-}
-
-bool SuzPage::showSavedGtins()
-{
-    gismt::GisSession& session = m_form.session();
-    const QList<QStringList> rows = readSavedGtins(
-        savedGtinsPath(session.net().paths.programDir(), session.productGroup(), session.participantInn()));
-    if (rows.isEmpty())
-        return false;
-    ResultGrid* grid = m_form.sgZakaz();
-    QStringList captions = kSavedGtinCaptions;
-    while (captions.size() < kSavedGtinColumns)
-        captions << QString();
-    QList<int> widths;
-    for (int c = 0; c < kSavedGtinColumns; ++c)
-        widths << (c < kSavedGtinCaptions.size() ? (c == 2 ? 240 : 90) : 0);
-    grid->setTable(captions, rows, widths);
-    grid->setMode(ResultGrid::Mode::GTIN);
-    const QString typed = cbGtin->currentText();
-    cbGtin->clear();
-    for (const QStringList& r : rows)
-        cbGtin->addItem(r.value(1));
-    if (!typed.isEmpty() && cbGtin->findText(typed) < 0)
-        cbGtin->setCurrentText(typed);
-    grid->setCurrentCell(0, 1);
-    markOrderedGtins();
-    return true;
-}
-
-void SuzPage::requestCards()
-{
-    gismt::GisSession& session = m_form.session();
-    Dialogs& dialogs = session.dialogs();
-    const QString inn = session.participantInn();
-    if (inn.size() != 10 && inn.size() != 12) {
-        dialogs.error(QStringLiteral("Для получения списка GTIN нужен ИНН собственника."));
-        return;
-    }
-    if (!codes::checkInn(inn)) {
-        dialogs.error(QStringLiteral("Введен некорректный ИНН собственника"));
-        return;
-    }
-    const QString path = savedGtinsPath(session.net().paths.programDir(), session.productGroup(), inn);
-    if (QFileInfo::exists(path) &&
-        dialogs.message(
-            MessageKind::Confirmation, QStringLiteral("Подтверждение запроса GTIN"),
-            QStringLiteral("Для Вашего ИНН уже есть сохраненные GTIN.\r\n\r\nВы уверены, что хотите "
-                           "запросить их заново?"),
-            Buttons::YesNo) != Answer::Yes) {
-        showSavedGtins();
-        return;
-    }
-    static const QStringList groups = {QStringLiteral("ТАБАЧНАЯ ПРОДУКЦИЯ"),
-                                       QStringLiteral("АЛЬТЕРНАТИВНАЯ ТАБАЧНАЯ ПРОДУКЦИЯ"),
-                                       QStringLiteral("НИКОТИНОСОДЕРЖАЩАЯ ПРОДУКЦИЯ")};
-    const QStringList codesOfGroups = {QStringLiteral("tobacco"), QStringLiteral("otp"),
-                                       QStringLiteral("ncp")};
-    PublishedCards cards;
-    {
-        const Dialogs::Busy wait(m_form.session().dialogs());
-        cards =
-            requestPublishedCards(session, groups.value(int(codesOfGroups.indexOf(session.productGroup()))));
-    }
-    if (!cards.error.isEmpty())
-        showStatus(cards.error, false);
-    if (cards.rows.isEmpty())
-        return;
-    if (!writeSavedGtins(path, cards.rows))
-        dialogs.error(QStringLiteral("Не удалось сохранить список GTIN в файл ") + path);
-    showSavedGtins();
-}
-
-void SuzPage::markOrderedGtins()
-{
-    ResultGrid* grid = m_form.sgZakaz();
-    if (grid->rowCount() == 0)
-        return;
-    QStringList gtins;
-    for (const OrderLine& l : orderLines())
-        gtins << l.gtin << orderGtin(l.gtin);
-    if (grid->columnCount() < 22) {
-        const int from = grid->columnCount();
-        grid->setColumnCount(22);
-        for (int c = from; c < 22; ++c)
-            grid->setColumnHidden(c, true);
-    }
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (gtins.contains(grid->cellText(r, 1)) && grid->cellText(r, 21) != QLatin1String("1"))
-            grid->setItem(r, 21, new QTableWidgetItem(QStringLiteral("1")));
-    grid->viewport()->update();
-}
-
-void SuzPage::btnDelLineClick()
-{
-    const int r = sgNew->currentRow();
-    if (r < 0)
-        return;
-    QList<OrderLine> lines = orderLines();
-    const QString gtin = lines[r].gtin;
-    lines.removeAt(r);
-    setOrderLines(lines);
-    // The first row of the saved list with that GTIN loses its mark.
-    ResultGrid* grid = m_form.sgZakaz();
-    for (int row = 0; row < grid->rowCount(); ++row)
-        if (grid->cellText(row, 1) == gtin && grid->cellText(row, 21) == QLatin1String("1")) {
-            grid->setItem(row, 21, new QTableWidgetItem(QString()));
-            grid->viewport()->update();
-            break;
-        }
-}
-
-void SuzPage::btnZakasCreateClick()
-{
-    syncFields();
-    QList<OrderLine> lines = orderLines();
-    OrderAttributes a{edProd->text().trimmed(), edCountry->text().trimmed(), edMyKod->text().trimmed(),
-                      edMyOpisan->text()};
-    SuzClient::Created created;
-    {
-        const Dialogs::Busy wait(m_form.session().dialogs());
-        created = m_client.createOrders(lines, a, edMrz->text());
-    }
-    if (!created.ids.isEmpty())
-        edZakaz->setText(created.ids.last());
-    if (!created.ok) {
-        // Lines of the orders already made leave the table, so that they are not ordered again.
-        setOrderLines(lines.mid(int(created.ids.size()) * kLinesPerOrder));
-        return;
-    }
-    SuzParticipantSettings(m_form.session().ini(), m_form.session().participantInn())
-        .setPaymentType(cbOplata->currentIndex());
-    setOrderLines({});
-    const QString status = m_form.error();
-    const bool green = !SuzFileSettings(m_form.session().ini()).orderDialogs();
-    btnStatusClick();
-    if (green)
-        showStatus(status, true);
-}
-
-void SuzPage::btnStatusClick()
-{
-    syncFields();
-    ResultGrid* grid = m_form.sgZakaz();
-    grid->clearTable();
-    grid->setMode(ResultGrid::Mode::ZAKAZ);
-    m_rows.clear();
-    SuzClient::OrderList list;
-    {
-        const Dialogs::Busy wait(m_form.session().dialogs());
-        list = m_client.readOrders();
-    }
-    if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID")))
-        oms->setText(m_client.omsId);
-    m_rows = list.rows;
-    btnSaveExcel->setVisible(!m_rows.isEmpty());
-    showOrders();
-    fillStatusFilter();
-    btnAccess->setEnabled(!m_rows.isEmpty());
-    if (m_rows.size() > 2)
-        grid->setCurrentCell(1, 1);
-}
-
-void SuzPage::showOrders()
-{
-    ResultGrid* grid = m_form.sgZakaz();
-    const QString filter = cbStatusZakaz->currentIndex() > 0 ? cbStatusZakaz->currentText() : QString();
-    QList<QStringList> shown;
-    for (const QStringList& r : m_rows)
-        if (filter.isEmpty() || r[col::Status] == filter)
-            shown << r;
-    if (m_rows.isEmpty())
-        grid->clearTable();
-    else
-        grid->setTable(kOrderCaptions, shown, kOrderWidths);
-    grid->setMode(ResultGrid::Mode::ZAKAZ);
-    rowSelected();
-}
-
-void SuzPage::fillStatusFilter()
-{
-    cbStatusZakaz->clear();
-    cbStatusZakaz->addItem(QStringLiteral("Любой"));
-    for (const QString& w : kFilterWords)
-        for (const QStringList& r : m_rows)
-            if (r[col::Status] == w) {
-                cbStatusZakaz->addItem(w);
-                break;
-            }
-}
-
-void SuzPage::filterChanged()
-{
-    showOrders();
-}
-
-int SuzPage::selectedIndex() const
-{
-    ResultGrid* grid = m_form.sgZakaz();
-    const int r = grid->currentRow();
-    if (grid->mode() != ResultGrid::Mode::ZAKAZ || r < 0)
-        return -1;
-    const QString order = grid->cellText(r, col::OrderId), gtin = grid->cellText(r, col::Gtin);
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i][col::OrderId] == order && m_rows[i][col::Gtin] == gtin)
-            return i;
-    return -1;
-}
-
-void SuzPage::rowSelected()
-{
-    const int i = selectedIndex();
-    const QStringList row = i >= 0 ? m_rows[i] : QStringList(col::Count);
-    const QString status = row[col::Status], available = row[col::Available].trimmed();
-    const bool closed = status == QStringLiteral("Закрыт");
-    const bool codes = status == QStringLiteral("Активен") && available.toInt() > 0;
-    const bool known = !available.isEmpty();
-    btnGetKode->setEnabled(known && codes);
-    cbViborKod->setEnabled(known && codes);
-    btnGetKodeTwise->setEnabled(known && available == QLatin1String("0") && !closed);
-    acGetCodes->setVisible(known);
-    acClose->setVisible(known && !closed);
-    acDelete->setVisible(status == QStringLiteral("Отклонен") || closed ||
-                         status == QStringLiteral("Ожидание"));
-}
-
-void SuzPage::btnAccessClick()
-{
-    syncFields();
-    {
-        const Dialogs::Busy wait(m_form.session().dialogs());
-        m_client.checkAvailability(m_rows);
-    }
-    showOrders();
-    fillStatusFilter();
-}
-
-void SuzPage::btnGetKodeClick()
-{
-    const int i = selectedIndex();
-    if (i < 0)
-        return;
-    syncFields();
-    const int take = cbViborKod->currentIndex();
-    SuzClient::Downloaded d;
-    {
-        const Dialogs::Busy wait(m_form.session().dialogs());
-        d = m_client.downloadCodes(m_rows, i,
-                                   take == 0   ? Take::Order
-                                   : take == 1 ? Take::SubOrder
-                                               : Take::All);
-    }
-    showOrders();
-    if (m_form.balanceRequested)
-        m_form.balanceRequested();
-    if (!d.files.isEmpty())
-        askPrint(d.files, false);
-}
-
-void SuzPage::btnGetKodeTwiseClick()
-{
-    const int i = selectedIndex();
-    if (i < 0)
-        return;
-    syncFields();
-    QString path;
-    {
-        const Dialogs::Busy wait(m_form.session().dialogs());
-        path = m_client.downloadAgain(m_rows[i]);
-    }
-    if (!path.isEmpty())
-        askPrint({path}, true);
-}
-
-void SuzPage::askPrint(const QStringList& files, bool repeated)
-{
-    const QString text =
-        (files.size() == 1
-             ? QStringLiteral("Коды маркировки успешно сохранены в файл\r\n") + files.first()
-             : QStringLiteral("Все коды маркировки успешно сохранены в файлы\r\nВсего создано файлов ") +
-                   QString::number(files.size()) + QStringLiteral(" шт.")) +
-        QStringLiteral("\r\n\r\nВы хотите распечатать их прямо сейчас?");
-    if (m_form.session().dialogs().message(MessageKind::Confirmation,
-                                           QStringLiteral("Дальнейшие действия с кодами"), text,
-                                           Buttons::YesNo) != Answer::Yes)
-        return;
-    loadCodes(files, repeated);
-}
-
-void SuzPage::loadCodes(const QStringList& files, bool repeated)
-{
-    QVector<QStringList> rows;
-    for (const QString& path : files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QString& line :
-             cp1251::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            const auto [id, key] = splitDownloadedCode(line, repeated);
-            rows.append({QString::number(rows.size() + 1), id, key});
-        }
-    }
-    m_form.codes().reset(CodeTable::kDefaultHeaders, CodeTable::kDefaultWidths, rows);
-    if (codesLoaded)
-        codesLoaded(files.first());
-    m_form.hide();
-}
-
-void SuzPage::closeSubOrderClick()
-{
-    const int i = selectedIndex();
-    if (i < 0)
-        return;
-    syncFields();
-    if (m_client.closeSubOrder(m_rows[i]))
-        showOrders();
-}
-
-void SuzPage::deleteRowClick()
-{
-    const int i = selectedIndex();
-    if (i < 0 || !acDelete->isVisible())
-        return;
-    m_rows.removeAt(i);
-    showOrders();
-}
-
-void SuzPage::sbOptionSuzClick()
-{
-    TOptionSUZform form(m_form.session().ini(), this);
-    form.exec();
-}
-
-void SuzPage::btnSaveExcelClick()
-{
-    ResultGrid* grid = m_form.sgZakaz();
-    if (grid->rowCount() == 0)
-        return;
-    QWidget* page = m_form.tabs()->currentWidget();
-    const QString tab = page == m_form.suzPage()   ? QStringLiteral("suz")
-                        : page == m_form.gisPage() ? QStringLiteral("gis")
-                        : page == m_form.edoPage() ? QStringLiteral("edo")
-                                                   : QString();
-    static const QStringList modes = {"ZAKAZ",   "GTIN", "EXCEL",  "DOKUMENT",
-                                      "VOUCHER", "TACK", "EDO_IN", "EDO_OU"};
-    const QString mode = modes.value(int(grid->mode()));
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName = proposedRegistryName(tab, mode, m_form.session().participantInn());
-    const QString path = m_form.session().dialogs().saveFile(spec);
-    if (path.isEmpty())
-        return;
-    RegistryTable t;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        const QTableWidgetItem* h = grid->horizontalHeaderItem(c);
-        t.captions << (h ? h->text() : QString());
-        t.widths << (grid->isColumnHidden(c) ? 0 : grid->columnWidth(c));
-    }
-    t.rows = grid->allRows();
-    t.kind = grid->mode() == ResultGrid::Mode::GTIN    ? RegistryTable::Kind::Gtins
-             : grid->mode() == ResultGrid::Mode::ZAKAZ ? RegistryTable::Kind::Orders
-                                                       : RegistryTable::Kind::Other;
-    t.suzTab = tab == QLatin1String("suz");
-    if (!saveRegistryWorkbook(t, path).ok)
-        m_form.session().dialogs().error(QStringLiteral("Не удалось сохранить файл ") + path);
 }

@@ -56,8 +56,13 @@ public:
     // Downloaded codes were put into the code table (the main window refreshes its commands and
     // shows the file); the GIS MT window then closes.
     std::function<void(const QString& path)> codesLoaded;
+    // The main window's progress bar (a maximum of 0 hides it).
+    std::function<void(int value, int maximum)> progress;
+    // "Просмотр" of the result table menu: the document view of the row's id.
+    std::function<void(const QString& id)> viewDocument;
 
 private:
+    static const QStringList kLineCaptions; // the headings of the order lines
     void build();
     void showOrders();
     void rowSelected();
@@ -69,6 +74,7 @@ private:
     void syncFields();
     void linesChanged();
     void showStatus(const QString& text, bool good);
+    void remindWhenReady(const QString& orderId, qint64 expectedMs);
 
     TSUZ_Form& m_form;
     suz::SuzClient m_client;
@@ -98,6 +104,8 @@ private:
     QPushButton* btnSaveExcel = nullptr;
     QTableWidget* sgNew = nullptr;
     QMenu* pmZakaz = nullptr;
+    class QTimer* tmReady = nullptr; // the notice once the last order should be ready
+    QString m_readyOrder;
     class QAction* acGetCodes = nullptr;
     class QAction* acClose = nullptr;
     class QAction* acDelete = nullptr;
