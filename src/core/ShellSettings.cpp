@@ -34,6 +34,12 @@ QString folderKey(ApplicationSettings::Folder f)
         return QStringLiteral("PathUPD");
     case ApplicationSettings::Folder::SetCodes:
         return QStringLiteral("PathSet");
+    case ApplicationSettings::Folder::PackCodes:
+        return QStringLiteral("PathUpak");
+    case ApplicationSettings::Folder::PackTables:
+        return QStringLiteral("PathSSCC");
+    case ApplicationSettings::Folder::PackBooks:
+        return QStringLiteral("PathAgr");
     }
     return {};
 }

@@ -20,6 +20,9 @@ public:
         EdoFiles,   // PathEDO
         Upd,        // PathUPD
         SetCodes,   // PathSet
+        PackCodes,  // PathUpak
+        PackTables, // PathSSCC (the packing tab's own aggregation tables)
+        PackBooks,  // PathAgr (bulk aggregation workbooks)
     };
     QString folder(Folder f) const; // "" when none is remembered
     bool setFolder(Folder f, const QString& dir);

@@ -14,7 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 using namespace circulation;
@@ -160,4 +165,115 @@ TEST_F(PackingTabTest, PackCodesFromFilesThenOneRunOfPackAndItemLabels)
     EXPECT_EQ(w->table().cell(21, 1), "046012345000000029");
     EXPECT_EQ(w->table().kind(), "CZ");
     EXPECT_TRUE(prepare->isHidden());
+}
+
+TEST_F(PackingTabTest, DialogsStartInTheirRememberedFoldersAndTheWorkbookShowsInTheStatusLine)
+{
+    // Pack code files: no folder yet, then the folder of the file chosen.
+    const QString codesDir = dir.filePath("codes");
+    QDir().mkpath(codesDir);
+    testutil::writeAll(codesDir + "/packs.csv", "046012345000000012\r\n");
+    dialogs.queueOpen({codesDir + "/packs.csv"});
+    click("sbOpenUpak");
+    EXPECT_EQ(dialogs.fileDialogs.last().directory, "");
+    dialogs.queueOpen({});
+    click("sbOpenUpak");
+    EXPECT_EQ(dialogs.fileDialogs.last().directory, codesDir);
+    EXPECT_EQ(ini().readString("Application", "PathUpak"), codesDir);
+
+    // The SSCC panel's table proposes the SSCC folder until another is chosen; saving it turns
+    // "Распечатать все SSCC" into the print preparation, once.
+    items(4);
+    find<QLineEdit>("edGCP")->setText("46012345");
+    find<QLineEdit>("edDivSScc")->setText("2");
+    click("bDivSScc");
+    const QString tables = dir.filePath("tables");
+    QDir().mkpath(tables);
+    dialogs.queueSave(tables + "/agg.xlsx");
+    click("sbSaveSsccExcel");
+    EXPECT_EQ(QDir(dialogs.fileDialogs.last().directory), QDir(dir.filePath("SSCC")));
+    EXPECT_EQ(ini().readString("Application", "PathSSCC"), tables);
+    auto* printAll = find<QPushButton>("sbPrintAllSSCC");
+    EXPECT_EQ(printAll->text(), "Подготовить для печати");
+    EXPECT_TRUE(find<QPushButton>("sbStartPrint")->isHidden());
+    whenModal([](QWidget* form) { form->findChild<QAbstractButton*>("btnPrepare")->click(); });
+    printAll->click();
+    EXPECT_EQ(printAll->text(), "Распечатать все SSCC");
+    EXPECT_EQ(w->table().kind(), "CZ");
+    EXPECT_EQ(w->table().rowCount(), 6); // two packs, each before its two items
+
+    // The bulk workbook: its folder remembered and its path in the status line.
+    const QString books = dir.filePath("books");
+    QDir().mkpath(books);
+    dialogs.queueOpen({books + "/none.xlsx"});
+    click("sbManyAgr");
+    EXPECT_EQ(ini().readString("Application", "PathAgr"), books);
+    EXPECT_EQ(find<QLabel>("StatusPanel0")->text(), "Загружен файл: ");
+    EXPECT_EQ(find<QLabel>("StatusPanel1")->text(), books + "/none.xlsx");
+    dialogs.queueOpen({});
+    click("sbManyAgr");
+    EXPECT_EQ(dialogs.fileDialogs.last().directory, books);
+
+    ini().writeString("Application", "PathTSD", books);
+    dialogs.queueOpen({});
+    click("sbTsdAgr");
+    EXPECT_EQ(dialogs.fileDialogs.last().directory, books);
+}
+
+TEST_F(PackingTabTest, ARefusedCheckPointsAtTheInnFieldOrTheFailingRow)
+{
+    items(3);
+    auto* inn = find<QLineEdit>("INN_CZ");
+    inn->setText("7707083890"); // ten digits, a wrong check digit
+    click("btnAgregat");
+    EXPECT_EQ(dialogs.lastText(), "Введен некорректный ИНН участника");
+    EXPECT_TRUE(inn->hasFocus());
+    EXPECT_TRUE(inn->property("required").toBool());
+
+    inn->setText(kInn);
+    fill({{"0104601234567893215abc001", "00046012345000000012"},
+          {"0104601234567893215abc002", "00046012345000000012"},
+          {"0104601234567893215abc003", "0004601234500000002"}});
+    w->table().setKind(kKindAgregat);
+    w->selectCodeRow(0);
+    click("btnAgregat");
+    EXPECT_TRUE(dialogs.lastText().startsWith("Код SSCC транспортной упаковки должен состоять из 20 цифр"))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(w->currentCodeRow(), 2);
+}
+
+TEST_F(PackingTabTest, PackContentsReplaceThePacksAndKeepTheOtherCodes)
+{
+    w->Clear();
+    act("nViwAgregat")->trigger();
+    EXPECT_TRUE(dialogs.lastText().startsWith("Не введено ни одного кода маркировки, смотреть нечего!"));
+
+    const QString sscc = "046012345000000012";
+    testutil::GisStandShared::instance().stand.control(
+        "POST", "/control/codes",
+        QJsonDocument(QJsonObject{{"codes", QJsonArray{QJsonObject{
+                                                {"cis", sscc},
+                                                {"packageType", "LEVEL1"},
+                                                {"child", QJsonArray{"0104601234567893215abc001",
+                                                                     "0104601234567893215abc002"}}}}}})
+            .toJson(QJsonDocument::Compact));
+    fill({{"0104601234567893215zz", "91EE07\x1d"
+                                    "92abc"}});
+    act("nViwAgregat")->trigger();
+    EXPECT_TRUE(dialogs.lastText().startsWith("В таблице отсутствуют КИТУ, смотреть нечего!"));
+
+    fill({{"0104601234567893215zz", "91EE07\x1d"
+                                    "92abc"},
+          {sscc, QString()}});
+    dialogs.messages.clear();
+    act("nViwAgregat")->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.lastText().toStdString();
+    ASSERT_EQ(w->table().rowCount(), 3);
+    EXPECT_EQ(w->table().cell(0, 1), "0104601234567893215abc001");
+    EXPECT_EQ(w->table().cell(1, 1), "0104601234567893215abc002");
+    EXPECT_EQ(w->table().cell(2, 1), "0104601234567893215zz");
+    EXPECT_EQ(w->table().cell(2, 2), "91EE07\x1d"
+                                     "92abc");
+    EXPECT_EQ(w->table().cell(2, 0), "3");
+    EXPECT_TRUE(find<QProgressBar>("ProgressBar1")->isHidden());
 }

@@ -69,7 +69,9 @@ void TMarkirovka::buildMenus()
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("Опции"));
     options->setObjectName(QStringLiteral("mOptions"));
-    options->addAction(action(QStringLiteral("nViwAgregat"), QStringLiteral("Просмотр КМ в упаковках")));
+    QAction* packContents = action(QStringLiteral("nViwAgregat"), QStringLiteral("Просмотр КМ в упаковках"));
+    options->addAction(packContents);
+    connect(packContents, &QAction::triggered, m_packing, &TPackingTab::nViwAgregatClick);
     add(options, QStringLiteral("nSplitFile"), QStringLiteral("Разбить файл csv на несколько частей"),
         &TMarkirovka::SplitFile);
     QAction* crpt = action(QStringLiteral("nCrpt"), QStringLiteral("Просмотр файла выгрузки из ККТ *.crpt"));

@@ -1,4 +1,5 @@
 // The SSCC panel, the pack codes from files and the imports of the packing tab.
+#include "circulation/PackContents.h"
 #include "circulation/PackTable.h"
 #include "circulation/Sscc.h"
 #include "circulation/ui/TAgregatForm.h"
@@ -9,6 +10,7 @@
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/IniFile.h"
+#include "core/ShellSettings.h"
 #include "gismt/CodeInfo.h"
 #include "gismt/GisSession.h"
 #include "net/Transport.h"
@@ -30,6 +32,19 @@ const QString kCrlf = QStringLiteral("\r\n");
 SsccSettings ssccSettings(TabHost& host)
 {
     return SsccSettings(IniFile(host.paths().iniFile()), host.participantInn().trimmed());
+}
+
+using Folder = ApplicationSettings::Folder;
+
+// The folder a dialog of this tab starts in, and remembering the folder of the file chosen.
+QString startFolder(TabHost& host, Folder f)
+{
+    const QString dir = ApplicationSettings(IniFile(host.paths().iniFile())).folder(f);
+    return dir.isEmpty() && f == Folder::PackTables ? ssccFolder(host.paths().programDir()) : dir;
+}
+void rememberFolder(TabHost& host, Folder f, const QString& file)
+{
+    ApplicationSettings(IniFile(host.paths().iniFile())).setFolder(f, QFileInfo(file).absolutePath());
 }
 
 } // namespace
@@ -254,6 +269,14 @@ void TPackingTab::sbPrintSSCCClick()
 
 void TPackingTab::sbPrintAllSSCCClick()
 {
+    // After the table was saved the button prepares the mixed print run once.
+    if (sbPrintAllSSCC->text() == kPreparePrint) {
+        sbPrintAllSSCC->setText(kPrintAllSscc);
+        TAgregatForm form(m_host.table(), this);
+        form.exec();
+        m_host.tableFilled();
+        return;
+    }
     const QStringList codes = ssccOfTable(m_host.table());
     if (codes.isEmpty()) {
         m_host.dialogs().error(QStringLiteral(
@@ -263,20 +286,24 @@ void TPackingTab::sbPrintAllSSCCClick()
     printSsccCodes(codes);
 }
 
-void TPackingTab::sbSaveSsccExcelClick()
+void TPackingTab::sbSaveSsccExcelClick(bool ssccPanel)
 {
     Dialogs& dialogs = m_host.dialogs();
     FileDialogSpec fileDialog;
     fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
     fileDialog.defaultExt = QStringLiteral("xlsx");
     fileDialog.proposedName = aggregationTableName(m_host.participantInn().trimmed());
-    fileDialog.directory = ssccFolder(m_host.paths().programDir());
+    fileDialog.directory = startFolder(m_host, Folder::PackTables);
     const QString path = dialogs.saveFile(fileDialog);
     if (path.isEmpty())
         return;
+    rememberFolder(m_host, Folder::PackTables, path);
     if (saveAggregationXlsx(m_host.table(), path).ok) {
         dialogs.info(QStringLiteral("Таблица сохранена в файл  ") + path);
-        sbStartPrint->show();
+        if (ssccPanel)
+            sbPrintAllSSCC->setText(kPreparePrint);
+        else
+            sbStartPrint->show();
     } else
         dialogs.error(QStringLiteral("Не удалось сохранить таблицу в файл ") + path);
 }
@@ -287,9 +314,11 @@ void TPackingTab::sbOpenUpakClick()
     fileDialog.title = QStringLiteral("Файл с кодами маркировки упаковок");
     fileDialog.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
     fileDialog.multiSelect = true;
+    fileDialog.directory = startFolder(m_host, Folder::PackCodes);
     const OpenResult files = m_host.dialogs().openFiles(fileDialog);
     if (files.files.isEmpty())
         return;
+    rememberFolder(m_host, Folder::PackCodes, files.files.first());
     const PackCodes read = readPackCodeFiles(files.files, m_host.participantInn().trimmed());
     if (!read.error.isEmpty()) {
         m_host.dialogs().error(read.error);
@@ -333,12 +362,15 @@ void TPackingTab::sbManyAgrClick()
     FileDialogSpec fileDialog;
     fileDialog.title = QStringLiteral("Файл c данными для агрегации");
     fileDialog.filter = QStringLiteral("Файлы с данными для агрегации (*.xlsx)|*.xlsx");
+    fileDialog.directory = startFolder(m_host, Folder::PackBooks);
     const OpenResult files = m_host.dialogs().openFiles(fileDialog);
     if (files.files.isEmpty())
         return;
     m_workbook = files.files.first();
+    rememberFolder(m_host, Folder::PackBooks, m_workbook);
     m_host.table().clear();
     m_host.tableFilled();
+    m_host.setLoadedFile(QStringLiteral("Загружен файл: "), m_workbook);
     CBAgrSelect->clear();
     CBAgrSelect->addItems(xlsx::sheetNames(m_workbook));
     CBAgrSelect->setCurrentIndex(0);
@@ -365,9 +397,11 @@ void TPackingTab::sbTsdAgrClick()
     FileDialogSpec fileDialog;
     fileDialog.title = QStringLiteral("Файл выгрузки из ТСД");
     fileDialog.filter = QStringLiteral("Файлы выгрузки из ТСД (*.txt)|*.txt");
+    fileDialog.directory = startFolder(m_host, Folder::Terminal);
     const OpenResult files = m_host.dialogs().openFiles(fileDialog);
     if (files.files.isEmpty())
         return;
+    rememberFolder(m_host, Folder::Terminal, files.files.first());
     QFile f(files.files.first());
     if (!f.open(QIODevice::ReadOnly)) {
         m_host.dialogs().error(QStringLiteral("Не удалось открыть файл выгрузки из ТСД"));
@@ -380,4 +414,16 @@ void TPackingTab::sbTsdAgrClick()
     }
     fillMultiPack(m_host.table(), rows, packColumnCaption(PackKind(packKind())));
     becameMultiPack();
+}
+
+void TPackingTab::nViwAgregatClick()
+{
+    if (!m_gis)
+        return;
+    {
+        const Dialogs::Busy busy(m_host.dialogs());
+        showPackContents(gismt::GisLink::of(*m_gis), m_host.table(), m_host.dialogs(),
+                         [this](int done, int total) { m_host.setProgress(done, total); });
+    }
+    m_host.tableFilled();
 }

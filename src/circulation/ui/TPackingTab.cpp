@@ -74,7 +74,7 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
     cbClearSSCC = button(QStringLiteral("Изменить параметры расчета SSCC"), QStringLiteral("cbClearSSCC"));
     sbCheckSSCC = button(QStringLiteral("Проверить"), QStringLiteral("sbCheckSSCC"));
     sbPrintSSCC = button(QStringLiteral("Распечатать код SSCC"), QStringLiteral("sbPrintSSCC"));
-    sbPrintAllSSCC = button(QStringLiteral("Распечатать все SSCC"), QStringLiteral("sbPrintAllSSCC"));
+    sbPrintAllSSCC = button(kPrintAllSscc, QStringLiteral("sbPrintAllSSCC"));
 
     edGCP = edit(QString(), QStringLiteral("edGCP"));
     edNmSSCC = edit(QStringLiteral("0"), QStringLiteral("edNmSSCC"));
@@ -154,8 +154,8 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
     connect(sbCheckSSCC, &QPushButton::clicked, this, &TPackingTab::sbCheckSSCCClick);
     connect(sbPrintSSCC, &QPushButton::clicked, this, &TPackingTab::sbPrintSSCCClick);
     connect(sbPrintAllSSCC, &QPushButton::clicked, this, &TPackingTab::sbPrintAllSSCCClick);
-    connect(sbSaveSsccExcel, &QPushButton::clicked, this, &TPackingTab::sbSaveSsccExcelClick);
-    connect(sbSaveKiguXls, &QPushButton::clicked, this, &TPackingTab::sbSaveSsccExcelClick);
+    connect(sbSaveSsccExcel, &QPushButton::clicked, this, [this] { sbSaveSsccExcelClick(true); });
+    connect(sbSaveKiguXls, &QPushButton::clicked, this, [this] { sbSaveSsccExcelClick(false); });
     connect(sbOpenUpak, &QPushButton::clicked, this, &TPackingTab::sbOpenUpakClick);
     connect(bDivKitu, &QPushButton::clicked, this, &TPackingTab::bDivKituClick);
     connect(sbManyAgr, &QPushButton::clicked, this, &TPackingTab::sbManyAgrClick);
@@ -307,8 +307,17 @@ void TPackingTab::btnAgregatClick()
     request.adding = cbTipOperaz->currentIndex() == 0;
     request.oneDocument = cbKillAll->isChecked();
     request.inn = m_host.participantInn();
-    const PackingSent sent = sendPacking(*m_gis, m_host.table(), request);
+    const PackingSent sent = sendPacking(*m_gis, m_host.table(), request,
+                                         [this](int done, int total) { m_host.setProgress(done, total); });
+    m_host.setProgress(0, 0);
     switch (sent.failed) {
+    case PackingSent::Field::Inn:
+    case PackingSent::Field::InnTint:
+        m_host.innRefused(sent.failed == PackingSent::Field::InnTint);
+        break;
+    case PackingSent::Field::Table:
+        m_host.selectCodeRow(sent.row);
+        break;
     case PackingSent::Field::Pack:
         edSSCC->setFocus();
         break;

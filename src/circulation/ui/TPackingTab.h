@@ -24,6 +24,9 @@ class TPackingTab : public TabPage
 {
     Q_OBJECT
 public:
+    static inline const QString kPrintAllSscc = QStringLiteral("Распечатать все SSCC");
+    static inline const QString kPreparePrint = QStringLiteral("Подготовить для печати");
+
     explicit TPackingTab(TabHost& host, QWidget* parent = nullptr);
     void followTable(bool filled) override;
     void followToken(bool on, bool haveToken) override;
@@ -34,6 +37,8 @@ public:
     // The label print run of the main window for SSCC labels: codes and the template file;
     // false when the template cannot be loaded.
     std::function<bool(const QStringList& codes, const QString& templatePath)> printSscc;
+    // "Просмотр КМ в упаковках": the table's packs replaced by their contents.
+    void nViwAgregatClick();
 
 private:
     void cbAgregatChange();
@@ -51,7 +56,8 @@ private:
     void sbCheckSSCCClick();
     void sbPrintSSCCClick();
     void sbPrintAllSSCCClick();
-    void sbSaveSsccExcelClick();
+    // "Сохранить таблицу в Excel" of the SSCC panel, or "Сохранить для дальнейшей агрегации".
+    void sbSaveSsccExcelClick(bool ssccPanel);
     // Pack codes from files and imports
     void sbOpenUpakClick();
     void bDivKituClick();
