@@ -313,7 +313,7 @@ void TPackingTab::btnAgregatClick()
     switch (sent.failed) {
     case PackingSent::Field::Inn:
     case PackingSent::Field::InnTint:
-        m_host.innRefused(sent.failed == PackingSent::Field::InnTint);
+        m_host.focusParticipantInn(sent.failed == PackingSent::Field::InnTint);
         break;
     case PackingSent::Field::Table:
         m_host.selectCodeRow(sent.row);
