@@ -185,8 +185,10 @@ TEST_F(PackingTabTest, DialogsStartInTheirRememberedFoldersAndTheWorkbookShowsIn
     // "Распечатать все SSCC" into the print preparation, once.
     items(4);
     find<QLineEdit>("edGCP")->setText("46012345");
+    find<QLineEdit>("edNmSSCC")->setText("1");
     find<QLineEdit>("edDivSScc")->setText("2");
     click("bDivSScc");
+    ASSERT_EQ(w->table().kind(), kKindAgregat);
     const QString tables = dir.filePath("tables");
     QDir().mkpath(tables);
     dialogs.queueSave(tables + "/agg.xlsx");
