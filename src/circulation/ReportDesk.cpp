@@ -80,6 +80,7 @@ void ReportDesk::checkStatusColumn(bool longPause)
     copy.reset(m_table.headers(), {}, m_table.rows());
     gismt::CheckHooks hooks;
     hooks.progress = progress;
+    hooks.selectRow = selectRow;
     hooks.pause = [this, longPause](int) { m_gis.clock().sleep(longPause ? 1000 : 100); };
     gismt::checkWholeTable(gismt::GisLink::of(m_gis), copy, m_gis.dialogs(), hooks);
     if (m_table.columnCount() < 4)

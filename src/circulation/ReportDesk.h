@@ -38,12 +38,14 @@ public:
     ReportDesk(gismt::GisSession& gis, suz::SuzClient& suz, CodeTable& table, const AppPaths& paths);
 
     // The window's part: the INN field tinted and focused after a refusal, the table shown anew,
-    // the address field focused, the progress bar (maximum 0 hides it), the TN VED found for the
-    // introduction tab, the station settings opened.
+    // the address field focused, the progress bar (maximum 0 hides it), the code grid's current
+    // row (it follows the status check's blocks), the TN VED found for the introduction tab, the
+    // station settings opened.
     std::function<void(const QString& message)> innRefused;
     std::function<void()> tableChanged;
     std::function<void()> addressWanted;
     std::function<void(int value, int maximum)> progress;
+    std::function<void(int row)> selectRow;
     std::function<void(const QString& tnved)> tnvedFound;
     std::function<void()> openSuzSettings;
 

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -259,10 +260,16 @@ TEST_F(ReportTab, LongStatusCheckShowsTheBarAndAppliedCodesGiveTheIntroductionTh
     auto* bar = MainWindowTest::find<QProgressBar>("ProgressBar1");
     ASSERT_NE(bar, nullptr);
     QList<QPair<int, int>> steps;
-    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&steps, bar](int v) {
+    // The code grid's current row follows the blocks: the first row, then the second block's.
+    auto* grid = find<QTableView>("sgKod");
+    QList<int> rows;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&steps, &rows, bar, grid](int v) {
         steps.append({v, bar->maximum()});
+        rows.append(grid->currentIndex().row());
     });
     find<QPushButton>("sbOtchet")->click();
+    EXPECT_TRUE(rows.contains(0));
+    EXPECT_TRUE(rows.contains(1000)) << rows.size();
     EXPECT_EQ(dialogs.lastText(), "ВНИМАНИЕ!\r\nВсе коды уже нанесены. Создавать отчет не требуется");
     EXPECT_TRUE(steps.contains(qMakePair(1, 2)));
     EXPECT_TRUE(steps.contains(qMakePair(2, 2)));

@@ -160,6 +160,7 @@ ReportDesk* TReportTab::desk()
         m_desk->addressWanted = [this] { edAdresVib->setFocus(); };
         m_desk->openSuzSettings = [this] { m_host.openSuzSettings(); };
         m_desk->progress = [this](int value, int maximum) { m_host.setProgress(value, maximum); };
+        m_desk->selectRow = [this](int row) { m_host.selectCodeRow(row); };
         m_desk->tnvedFound = [this](const QString& t) {
             if (tnvedFound)
                 tnvedFound(t);
