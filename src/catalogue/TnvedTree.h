@@ -1,6 +1,7 @@
 #pragma once
-// The TN VED codes of nicotine-containing goods subject to marking, as the reference window
-// shows them: heading nodes ("2403: ...") with code leaves ("2403999008: ...").
+// The TN VED directory of the tobacco and nicotine-containing goods subject to marking, as the
+// reference window and the introduction's code check use it: heading nodes ("2402: ...") with
+// code leaves ("2402209000: ...").
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,11 @@ struct TnvedHeading
     QString text;
     QStringList leaves;
 };
-extern const QList<TnvedHeading> kTnvedTree;
-extern const QString kTnvedReferenceText; // the read-only text above the tree
+// Headings 2402, 2403 and 2404 with their codes; every code of the card form's TN VED list is
+// among the leaves.
+const QList<TnvedHeading>& tnvedTree();
+// The read-only text above the tree (it describes headings 2403 and 2404).
+const QString& tnvedReferenceText();
 
 // What double-clicking a node takes: the first 10 characters, or empty for a heading node.
 QString tnvedNodeCode(const QString& nodeText);

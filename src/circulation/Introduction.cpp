@@ -21,19 +21,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The directory the production kind looks a TN VED code up in: a root node, then each heading
-// and its codes, as the tab's TN VED picker shows them.
-const QStringList& tnvedDirectory()
-{
-    static const QStringList nodes = [] {
-        QStringList n = {QStringLiteral("ТН ВЭД ЕАЭС: табачная и никотинсодержащая продукция")};
-        for (const catalogue::TnvedHeading& h : tnvedHeadings())
-            n << h.text << h.leaves;
-        return n;
-    }();
-    return nodes;
-}
-
 // Element text: "&", "<" and ">" must not break the file.
 QString xmlText(const QString& text)
 {
@@ -169,49 +156,15 @@ QString declarationProblem(const QString& number, bool* clear)
     return {};
 }
 
-const QList<catalogue::TnvedHeading>& tnvedHeadings()
-{
-    // Cigarettes and cigars (2402) and the usual tobacco codes beside the catalogue's tree.
-    static const QList<catalogue::TnvedHeading> headings = [] {
-        QList<catalogue::TnvedHeading> h = {
-            {QStringLiteral("2402: Сигары, сигары с обрезанными концами, сигариллы и сигареты из табака или "
-                            "его заменителей"),
-             {QStringLiteral(
-                  "2402100000: Сигары, сигары с обрезанными концами и сигариллы, содержащие табак"),
-              QStringLiteral("2402201000: Сигареты, содержащие табак, с гвоздикой"),
-              QStringLiteral("2402209000: Сигареты, содержащие табак, прочие"),
-              QStringLiteral("2402900000: Сигары, сигары с обрезанными концами, сигариллы и сигареты из "
-                             "заменителей табака")}}};
-        const QStringList own2403 = {
-            QStringLiteral("2403110000: Табак для кальяна"),
-            QStringLiteral("2403191000: Табак курительный в первичных упаковках нетто-массой не более 500 г"),
-            QStringLiteral("2403199000: Табак курительный прочий"),
-            QStringLiteral("2403910000: Табак «гомогенизированный» или «восстановленный»"),
-            QStringLiteral("2403991000: Табак жевательный и нюхательный"),
-            QStringLiteral("2403999000: Прочий табак и промышленные заменители табака")};
-        const QStringList own2404 = {
-            QStringLiteral("2404110000: Продукция, содержащая табак или восстановленный табак, для вдыхания "
-                           "без горения"),
-            QStringLiteral("2404120000: Продукция, содержащая никотин, для вдыхания без горения"),
-            QStringLiteral("2404190000: Прочая продукция для вдыхания без горения")};
-        for (catalogue::TnvedHeading heading : catalogue::kTnvedTree) {
-            if (heading.text.startsWith(QLatin1String("2403")))
-                heading.leaves = own2403 + heading.leaves;
-            else if (heading.text.startsWith(QLatin1String("2404")))
-                heading.leaves = own2404 + heading.leaves;
-            h << heading;
-        }
-        return h;
-    }();
-    return headings;
-}
-
 bool tnvedKnown(const QString& code)
 {
-    const QStringList& nodes = tnvedDirectory();
-    for (int i = 1; i < nodes.size(); ++i)
-        if (nodes[i].contains(code))
+    for (const catalogue::TnvedHeading& h : catalogue::tnvedTree()) {
+        if (h.text.contains(code))
             return true;
+        for (const QString& leaf : h.leaves)
+            if (leaf.contains(code))
+                return true;
+    }
     return false;
 }
 

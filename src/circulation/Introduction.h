@@ -1,7 +1,6 @@
 #pragma once
 // Introduction into circulation: the six kinds with their checks, the XML upload file of each
 // kind, the JSON document of the kinds that are sent directly, the remembered settings.
-#include "catalogue/TnvedTree.h"
 #include "core/IniSection.h"
 
 #include <QByteArray>
@@ -49,9 +48,7 @@ bool introductionInnTooShort(const QString& inn); // the first of the two messag
 // The declaration number: empty when fine; *clear says the field is emptied.
 QString declarationProblem(const QString& number, bool* clear = nullptr);
 inline const QString kMsgTnvedLength = QStringLiteral("Код ТН ВЭД должен быть десятизначным");
-// The TN VED directory of the production kind: headings 2402, 2403 and 2404 with their codes.
-const QList<catalogue::TnvedHeading>& tnvedHeadings();
-// Whether the TN VED directory knows the code (inside any node text but the first).
+// Whether the TN VED directory (catalogue::tnvedTree) knows the code: inside any heading or leaf text.
 bool tnvedKnown(const QString& code);
 QString tnvedUnknownQuestion(const QString& code);
 

@@ -114,17 +114,28 @@ TEST(CatalogueWindow, TnvedChoiceSetsTheListsAndHidesLiquidFields)
     EXPECT_EQ(child<QComboBox>(w.form.get(), "acOKPD")->count(), 3);
     EXPECT_EQ(child<QComboBox>(w.form.get(), "cbEiVolume")->count(), 4);
 
-    // The reference tree: a heading changes nothing, a code beyond the first six picks the last entry.
+    // The reference tree (headings 2402, 2403, 2404): a heading changes nothing, a code beyond the
+    // first six (a cigarette code, a 2403 code of the directory) picks the last entry.
     click(w.form.get(), "btnTnvedRef");
     auto* ref = w.form->findChild<TOpisanieFRM*>();
     ASSERT_NE(ref, nullptr);
     QTreeWidget* tree = child<QTreeWidget>(ref, "tvTnved");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
     ref->tvTnvedDblClick(tree->topLevelItem(0));
     EXPECT_EQ(tnved->currentIndex(), 0);
-    QTreeWidgetItem* other = tree->topLevelItem(1)->child(tree->topLevelItem(1)->childCount() - 1);
-    ref->tvTnvedDblClick(other);
+    QTreeWidgetItem* cigarettes = tree->topLevelItem(0)->child(2);
+    ASSERT_TRUE(cigarettes->text(0).startsWith("2402209000: "));
+    ref->tvTnvedDblClick(cigarettes);
     EXPECT_EQ(tnved->currentIndex(), 6);
-    EXPECT_EQ(tnved->toolTip(), other->text(0));
+    EXPECT_EQ(tnved->toolTip(), cigarettes->text(0));
+    EXPECT_FALSE(ref->isVisible());
+    ref->show();
+    QTreeWidgetItem* catalogued = tree->topLevelItem(1)->child(tree->topLevelItem(1)->childCount() - 1);
+    ref->tvTnvedDblClick(catalogued); // 2403999009 is the catalogue's second entry
+    EXPECT_EQ(tnved->currentIndex(), 1);
+    ref->show();
+    ref->tvTnvedDblClick(tree->topLevelItem(1)->child(0)); // 2403110000
+    EXPECT_EQ(tnved->currentIndex(), 6);
     EXPECT_FALSE(ref->isVisible());
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/ui/MainCatalogue.h"
 #include "catalogue/CardLists.h"
-#include "catalogue/TnvedTree.h"
 #include "catalogue/ui/TNC_frm.h"
 #include "catalogue/ui/TOpisanieFRM.h"
 #include "gismt/GisSession.h"
@@ -72,6 +71,8 @@ TEST_F(MainCatalogueTest, MenuOpensTheWindowAndASimilarProductComesFromTheSelect
     EXPECT_EQ(form->card().sign, catalogue::CardSign::Technical);
 }
 
+// A cigarette code (heading 2402) goes from the reference tree into the introduction's field; the
+// catalogue list, which has no such code, takes its last entry.
 TEST_F(MainCatalogueTest, AReferencePickFillsTheIntroductionFieldAndTheCatalogueList)
 {
     auto* form = w->findChild<TNC_frm*>();
@@ -82,8 +83,9 @@ TEST_F(MainCatalogueTest, AReferencePickFillsTheIntroductionFieldAndTheCatalogue
     ASSERT_TRUE(reference->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(reference));
     QTreeWidget* tree = reference->tree();
-    QTreeWidgetItem* heading = tree->topLevelItem(1);
-    QTreeWidgetItem* leaf = heading->child(0);
+    QTreeWidgetItem* heading = tree->topLevelItem(0);
+    ASSERT_TRUE(heading->text(0).startsWith("2402: "));
+    QTreeWidgetItem* leaf = heading->child(2);
     const auto doubleClick = [tree](QTreeWidgetItem* item) {
         const QPoint at = tree->visualItemRect(item).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
@@ -98,10 +100,8 @@ TEST_F(MainCatalogueTest, AReferencePickFillsTheIntroductionFieldAndTheCatalogue
 
     tree->expandAll(); // a double click on a heading folds it
     doubleClick(leaf);
-    const QString code = leaf->text(0).left(10);
-    EXPECT_EQ(edTnVED->text(), code);
+    EXPECT_EQ(edTnVED->text(), "2402209000");
     EXPECT_EQ(edTnVED->toolTip(), heading->text(0) + "  " + leaf->text(0));
-    EXPECT_EQ(form->findChild<QComboBox*>("edTNVED")->currentText().left(10),
-              catalogue::kTnvedEntries.value(catalogue::tnvedEntryForCode(code)).left(10));
+    EXPECT_EQ(form->findChild<QComboBox*>("edTNVED")->currentText(), catalogue::kTnvedEntries.last());
     EXPECT_FALSE(reference->isVisible());
 }

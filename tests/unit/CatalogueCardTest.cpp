@@ -1,6 +1,7 @@
 // Product cards: the form's checks, the request body, the table of prepared cards, card files.
 #include "catalogue/Card.h"
 #include "catalogue/CardFile.h"
+#include "catalogue/TnvedTree.h"
 #include "support/TestUtil.h"
 
 #include <QJsonArray>
@@ -339,4 +340,34 @@ TEST(CatalogueCardFile, GeneratedGtinIsWrittenBack)
     testutil::writeAll(path, "name=A\n");
     ASSERT_TRUE(writeCardGtin(path, "04600000000024", nullptr));
     EXPECT_EQ(testutil::readAll(path), "name=A\ngtin=04600000000024\n");
+}
+
+// One directory for the reference tree and the introduction's check: each leaf under its own
+// heading, no code twice, and every entry of the card form's list among the leaves.
+TEST(CatalogueCard, TnvedDirectoryHoldsTheHeadingsAndEveryCardEntryOnce)
+{
+    const QList<TnvedHeading>& tree = tnvedTree();
+    ASSERT_EQ(tree.size(), 3);
+    QStringList codes;
+    QStringList leaves;
+    for (const TnvedHeading& h : tree) {
+        codes << h.text.left(4);
+        EXPECT_TRUE(tnvedNodeCode(h.text).isEmpty()) << h.text.toStdString();
+        for (const QString& leaf : h.leaves) {
+            EXPECT_TRUE(leaf.startsWith(h.text.left(4))) << leaf.toStdString();
+            EXPECT_EQ(leaf.mid(10, 2), ": ") << leaf.toStdString();
+            leaves << leaf;
+        }
+    }
+    EXPECT_EQ(codes, (QStringList{"2402", "2403", "2404"}));
+    QStringList leafCodes;
+    for (const QString& leaf : leaves)
+        leafCodes << tnvedNodeCode(leaf);
+    EXPECT_EQ(leafCodes.removeDuplicates(), 0);
+    for (const QString& entry : kTnvedEntries)
+        EXPECT_TRUE(leaves.contains(entry)) << entry.toStdString();
+    // The text above the tree still describes 2403 and 2404 only.
+    EXPECT_TRUE(tnvedReferenceText().contains(tree[1].text));
+    EXPECT_TRUE(tnvedReferenceText().contains(tree[2].text));
+    EXPECT_FALSE(tnvedReferenceText().contains("2402"));
 }

@@ -14,7 +14,7 @@ TOpisanieFRM::TOpisanieFRM(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("OpisanieFRM"));
     setWindowTitle(QStringLiteral("Описание кодов товарной номенклатуры"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QPlainTextEdit(catalogue::kTnvedReferenceText, this);
+    auto* text = new QPlainTextEdit(catalogue::tnvedReferenceText(), this);
     text->setObjectName(QStringLiteral("mmOpisanie"));
     text->setReadOnly(true);
     text->setMaximumHeight(160);
@@ -22,7 +22,7 @@ TOpisanieFRM::TOpisanieFRM(QWidget* parent) : QWidget(parent, Qt::Window)
     tvTnved = new QTreeWidget(this);
     tvTnved->setObjectName(QStringLiteral("tvTnved"));
     tvTnved->setHeaderHidden(true);
-    for (const catalogue::TnvedHeading& h : catalogue::kTnvedTree) {
+    for (const catalogue::TnvedHeading& h : catalogue::tnvedTree()) {
         auto* top = new QTreeWidgetItem(tvTnved, QStringList{h.text});
         for (const QString& leaf : h.leaves)
             new QTreeWidgetItem(top, QStringList{leaf});
