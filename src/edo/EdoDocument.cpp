@@ -137,17 +137,26 @@ struct PartyReader
     {
         const QXmlStreamAttributes a = x.attributes();
         const QStringView el = x.name();
+        Party& p = party.details;
         if (el == u"СвЮЛУч" || el == u"СвЮЛ") {
             party.name = attr(a, u"НаимОрг");
             party.innKpp = attr(a, u"ИННЮЛ");
             if (has(a, u"КПП"))
                 party.innKpp += QLatin1Char('/') + attr(a, u"КПП");
+            p.inn = attr(a, u"ИННЮЛ");
+            p.kpp = attr(a, u"КПП");
+            p.name = party.name;
         } else if (el == u"СвИП") {
             party.innKpp = attr(a, u"ИННФЛ");
+            p.inn = party.innKpp;
+            p.ogrn = attr(a, u"ОГРНИП");
         } else if (el == u"ФИО") {
             surname = attr(a, u"Фамилия");
             name = attr(a, u"Имя");
             patronymic = attr(a, u"Отчество");
+            p.surname = surname;
+            p.firstName = name;
+            p.patronymic = patronymic;
         } else if (el == u"АдрРФ") {
             region = attr(a, u"КодРегион");
             index = attr(a, u"Индекс");
@@ -155,6 +164,20 @@ struct PartyReader
             street = attr(a, u"Улица");
             house = attr(a, u"Дом");
             flat = attr(a, u"Кварт");
+            p.index = index;
+            p.regionCode = region;
+            p.region = attr(a, u"НаимРегион");
+            p.district = attr(a, u"Район");
+            p.city = city;
+            p.settlement = attr(a, u"НаселПункт");
+            p.street = street;
+            p.house = house;
+            p.block = attr(a, u"Корпус");
+            p.flat = flat;
+        } else if (el == u"АдрИнф") {
+            p.addressAsLine = true;
+            if (has(a, u"НаимСтран"))
+                p.country = attr(a, u"НаимСтран");
         }
         if (has(a, u"АдрТекст"))
             addressText = attr(a, u"АдрТекст");
@@ -164,6 +187,13 @@ struct PartyReader
     {
         if (party.name.isEmpty())
             party.name = joined({surname, name, patronymic});
+        party.details.name = party.name;
+        compose();
+        party.details.addressLine = party.address;
+    }
+
+    void compose()
+    {
         if (!addressText.isEmpty()) {
             party.address = addressText;
             return;
@@ -184,6 +214,31 @@ struct PartyReader
         party.address = text;
     }
 };
+
+// What the UPD window shows beyond the viewer: turnover, withdrawal, basis, signer.
+template <class Inside> void readDetails(ViewDocument& d, const QXmlStreamReader& x, const Inside& inside)
+{
+    const QXmlStreamAttributes a = x.attributes();
+    const QStringView el = x.name();
+    if (el == u"ДопСвФХЖ1") {
+        d.turnoverCode = has(a, u"СпОбстФДОП") ? attr(a, u"СпОбстФДОП") : attr(a, u"ОбстФормСЧФ");
+    } else if (el == u"ТекстИнф" && attr(a, u"Идентиф") == u"СвВыбытияМАРК") {
+        d.withdrawal = attr(a, u"Значен");
+    } else if (el == u"СвПер" && inside(u"СвПродПер")) {
+        d.transferDate = attr(a, u"ДатаПер");
+    } else if (el == u"ОснПер" && inside(u"СвПродПер")) {
+        // 5.02 and 5.03 name the basis by Рекв… attributes, 5.01 by …Осн.
+        const bool rekv = has(a, u"РеквНаимДок") || has(a, u"РеквНомерДок");
+        d.basisName = attr(a, rekv ? u"РеквНаимДок" : u"НаимОсн");
+        d.basisNumber = attr(a, rekv ? u"РеквНомерДок" : u"НомОсн");
+        d.basisDate = attr(a, rekv ? u"РеквДатаДок" : u"ДатаОсн");
+    } else if (inside(u"Подписант")) {
+        if (has(a, u"Должн"))
+            d.signer.post = attr(a, u"Должн");
+        if (el == u"ФИО")
+            d.signer = {d.signer.post, attr(a, u"Фамилия"), attr(a, u"Имя"), attr(a, u"Отчество")};
+    }
+}
 
 } // namespace
 
@@ -306,6 +361,7 @@ ViewDocument parseDocumentText(const QString& text)
         } else if (line && el == u"НомСредИдентТов" && has(a, u"ИдентТрансУпак")) {
             line->codes << attr(a, u"ИдентТрансУпак");
         }
+        readDetails(d, x, inside);
         if (has(a, u"КодОКВ") && inside(u"СвСчФакт") && attr(a, u"КодОКВ") == u"643")
             d.currency = QStringLiteral("Валюта: российский рубль, 643");
         if (party)

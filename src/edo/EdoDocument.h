@@ -1,6 +1,8 @@
 #pragma once
 // A UPD read back from its text (a document of EDO Lite or a file from another EDO): the
 // header, both parties, the goods lines and the marking codes under each line.
+#include "edo/Upd.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,6 +17,7 @@ struct ViewParty
     QString name;
     QString innKpp; // "ИННЮЛ/КПП", or ИННФЛ
     QString address;
+    Party details; // the requisites one by one, as the UPD window holds them
 };
 
 struct ViewLine
@@ -50,6 +53,11 @@ struct ViewDocument
     QString currency; // "Валюта: российский рубль, 643" for roubles
     QString senderId, receiverId;
     ViewParty seller, buyer;
+    QString turnoverCode;                      // СпОбстФДОП (5.03) or ОбстФормСЧФ (5.01)
+    QString withdrawal;                        // Значен of СвВыбытияМАРК
+    QString basisName, basisNumber, basisDate; // ОснПер
+    QString transferDate;                      // ДатаПер
+    Signer signer;
     QList<ViewLine> lines;
     bool invoice() const { return function == QStringLiteral("СЧФДОП"); }
     // "  Счет-фактура № " or the given default, then the number and " от " date.

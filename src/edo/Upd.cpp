@@ -76,9 +76,17 @@ int UpdDocument::codeCount() const
     return n;
 }
 
-UnitCode unitCode(const QString& unitText)
+namespace {
+
+struct UnitEntry
 {
-    static const QHash<QString, UnitCode> units = {
+    QString text; // upper case
+    UnitCode code;
+};
+
+const QList<UnitEntry>& units()
+{
+    static const QList<UnitEntry> table = {
         {QStringLiteral("Л"), {QStringLiteral("112"), QStringLiteral("Литр")}},
         {QStringLiteral("Г"), {QStringLiteral("163"), QStringLiteral("Грамм")}},
         {QStringLiteral("КГ"), {QStringLiteral("166"), QStringLiteral("Килограмм")}},
@@ -87,7 +95,26 @@ UnitCode unitCode(const QString& unitText)
         {QStringLiteral("УПАК"), {QStringLiteral("778"), QStringLiteral("Упаковка")}},
         {QStringLiteral("КОР"), {QStringLiteral("8751"), QStringLiteral("Коробка")}},
     };
-    return units.value(unitText.trimmed().toUpper(), {QStringLiteral("796"), QStringLiteral("Штука")});
+    return table;
+}
+
+} // namespace
+
+UnitCode unitCode(const QString& unitText)
+{
+    const QString key = unitText.trimmed().toUpper();
+    for (const UnitEntry& u : units())
+        if (u.text == key)
+            return u.code;
+    return {QStringLiteral("796"), QStringLiteral("Штука")};
+}
+
+QString unitText(const QString& code)
+{
+    for (const UnitEntry& u : units())
+        if (u.code.code == code.trimmed())
+            return u.text.toLower();
+    return QStringLiteral("шт");
 }
 
 QString regionName(int code)

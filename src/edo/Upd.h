@@ -114,6 +114,8 @@ struct UnitCode
     QString name;
 };
 UnitCode unitCode(const QString& unitText);
+// The unit text of a line read back from its code ("шт" for any code outside the table).
+QString unitText(const QString& code);
 
 // NaimRegion of format 5.03 by the numeric region code; empty outside the table.
 QString regionName(int code);

@@ -220,34 +220,46 @@ void party(Writer& w, const QString& element, const Party& p, bool seller, bool 
     w.close();
 }
 
+struct TurnoverCode
+{
+    QString text;
+    QString code;
+};
+
+// СпОбстФДОП of 5.03, ОбстФормСЧФ of 5.01; entries of the list without one write nothing.
+const QList<TurnoverCode>& turnoverCodes(bool v501)
+{
+    static const QList<TurnoverCode> v503 = {
+        {QStringLiteral("Передача агенту"), QStringLiteral("00005")},
+        {QStringLiteral("Возврат от агента"), QStringLiteral("00006")},
+        {QStringLiteral("Возврат от покупателя Продавцу"), QStringLiteral("00009")},
+        {QStringLiteral("Передача на хранение"), QStringLiteral("00030")},
+        {QStringLiteral("Возврат с хранения"), QStringLiteral("00031")}};
+    static const QList<TurnoverCode> old = {
+        {QStringLiteral("Передача агенту"), QStringLiteral("4")},
+        {QStringLiteral("Возврат от агента"), QStringLiteral("5")},
+        {QStringLiteral("Закупка через агента"), QStringLiteral("6")},
+        {QStringLiteral("Возврат закупки через агента"), QStringLiteral("7")},
+        {QStringLiteral("Возврат от Покупателя Продавцу"), QStringLiteral("8")}};
+    return v501 ? old : v503;
+}
+
+QString turnoverCode(bool v501, const QString& t)
+{
+    for (const TurnoverCode& e : turnoverCodes(v501))
+        if (e.text == t)
+            return e.code;
+    return {};
+}
+
 QString turnoverCode503(const QString& t)
 {
-    if (t == QStringLiteral("Передача агенту"))
-        return QStringLiteral("00005");
-    if (t == QStringLiteral("Возврат от агента"))
-        return QStringLiteral("00006");
-    if (t == QStringLiteral("Возврат от покупателя Продавцу"))
-        return QStringLiteral("00009");
-    if (t == QStringLiteral("Передача на хранение"))
-        return QStringLiteral("00030");
-    if (t == QStringLiteral("Возврат с хранения"))
-        return QStringLiteral("00031");
-    return {};
+    return turnoverCode(false, t);
 }
 
 QString turnoverCode501(const QString& t)
 {
-    if (t == QStringLiteral("Передача агенту"))
-        return QStringLiteral("4");
-    if (t == QStringLiteral("Возврат от агента"))
-        return QStringLiteral("5");
-    if (t == QStringLiteral("Закупка через агента"))
-        return QStringLiteral("6");
-    if (t == QStringLiteral("Возврат закупки через агента"))
-        return QStringLiteral("7");
-    if (t == QStringLiteral("Возврат от Покупателя Продавцу"))
-        return QStringLiteral("8");
-    return {};
+    return turnoverCode(true, t);
 }
 
 // The line's codes: a transport-pack code as the ИдентТрансУпак of its own element, pack codes
@@ -549,6 +561,14 @@ QString fileId(const UpdDocument& doc, const QString& guid)
     if (doc.header.format == QLatin1String("5.01"))
         return QStringLiteral("ON_NSCHFDOPPRMARK_") + ids;
     return QStringLiteral("ON_NSCHFDOPPR_") + ids + QStringLiteral("_0_1_0_1_0_00");
+}
+
+QString turnoverOfCode(const QString& format, const QString& code)
+{
+    for (const TurnoverCode& e : turnoverCodes(format == QLatin1String("5.01")))
+        if (e.code == code.trimmed())
+            return e.text;
+    return {};
 }
 
 QString newFileGuid()

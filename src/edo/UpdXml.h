@@ -19,6 +19,8 @@ struct UpdFile
 };
 // now: the moment of building (ДатаИнфПр, ВремИнфПр); guid: lower case, without braces.
 UpdFile buildUpdXml(const UpdDocument& doc, const QDateTime& now, const QString& guid);
+// The turnover entry a document of the format names by its code; empty for none.
+QString turnoverOfCode(const QString& format, const QString& code);
 // A fresh GUID in the form the file name carries.
 QString newFileGuid();
 

@@ -8,6 +8,7 @@
 #include "circulation/ui/TfrmDoc_info.h"
 #include "edo/ui/EdoIdPanel.h"
 #include "edo/ui/EdoPage.h"
+#include "edo/ui/TEDO_OutForm.h"
 #include "edo/ui/Tfrm_EDO.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/BalancePanel.h"
@@ -178,6 +179,12 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
         };
         edoPage->openIncoming = [viewer](const edo::IncomingDocument& d) { viewer()->showIncoming(d); };
         edoPage->openFile = [viewer](const QString&, const QByteArray& bytes) { viewer()->showText(bytes); };
+        // A sent document opens in the UPD window; its codes are checked in the main window.
+        edoPage->openOutgoing = [&window, &session](const QString& id, const QString& status) {
+            TEDO_OutForm* upd = updWindow(window, session);
+            upd->codesLoaded = [&window] { codesArrived(window); };
+            upd->showSent(id, status);
+        };
         // A UPD found in the GIS MT document registry shows in the same viewer.
         if (auto* registry = form->findChild<DocumentRegistry*>())
             registry->showEdoDocument = [viewer](const QString& content) { viewer()->showText(content); };

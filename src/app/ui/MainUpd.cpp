@@ -57,6 +57,8 @@ TEDO_OutForm* updWindow(TMarkirovka& window, gismt::GisSession& session)
     auto* form = new TEDO_OutForm(window.dialogs(), window.paths().programDir(), &window);
     form->services = [&session] { return edo::servicesOf(session); };
     form->participantInn = [&window] { return window.participantInn(); };
+    form->edoSession = &session;
+    form->codeTable = &window.table();
     form->sendToEdo = [&window, &session](TEDO_OutForm& f, const edo::UpdFile& file, bool draft) {
         QString id;
         {

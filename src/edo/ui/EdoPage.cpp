@@ -254,8 +254,8 @@ void EdoPage::viewSelected()
             openIncoming({id, selectedCell(kRawTypeColumn), type, selectedCell(kStatusColumn)});
         return;
     }
-    // A sent document: its printable form.
-    viewPdfSelected();
+    if (openOutgoing)
+        openOutgoing(id, selectedCell(kStatusColumn));
 }
 
 void EdoPage::viewPdfSelected()

@@ -39,6 +39,8 @@ public:
     // The viewer for an incoming document (id, type text, status text) or a file's bytes.
     std::function<void(const edo::IncomingDocument& document)> openIncoming;
     std::function<void(const QString& path, const QByteArray& bytes)> openFile;
+    // The UPD window for a sent document (EDO id, status text).
+    std::function<void(const QString& id, const QString& status)> openOutgoing;
     // The document's codes are in the code table now.
     std::function<void()> codesLoaded;
 

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -184,6 +185,7 @@ TEDO_OutForm::TEDO_OutForm(Dialogs& dialogs, QString programDir, QWidget* parent
             [this, menu](const QPoint& p) { menu->popup(sgEDO->viewport()->mapToGlobal(p)); });
     connect(sgEDO, &QTableWidget::cellChanged, this, &TEDO_OutForm::lineEdited);
     root->addWidget(sgEDO, 1);
+    root->addWidget(makeSentPanel());
 
     // Totals and commands.
     auto* foot = new QHBoxLayout;
@@ -201,7 +203,7 @@ TEDO_OutForm::TEDO_OutForm(Dialogs& dialogs, QString programDir, QWidget* parent
     foot->addWidget(lbSumNds);
     foot->addWidget(lbSumNoNds);
     foot->addStretch();
-    auto* btnEdit = named(new QPushButton(QStringLiteral("Редактировать")), QStringLiteral("btnEdit"));
+    btnEdit = named(new QPushButton(QStringLiteral("Редактировать")), QStringLiteral("btnEdit"));
     auto* btnSave =
         named(new QPushButton(QStringLiteral("Сохранить черновик в xml")), QStringLiteral("btnSaveXml"));
     btnSend = named(new QPushButton(QStringLiteral("Подписать и отправить")), QStringLiteral("btnSend"));
@@ -241,6 +243,7 @@ TEDO_OutForm::TEDO_OutForm(Dialogs& dialogs, QString programDir, QWidget* parent
     fillTurnovers();
     cbOborot->setEnabled(false);
     showTotals();
+    applyMode();
 }
 
 QWidget* TEDO_OutForm::makeParty(PartyEdits& e, bool seller)
@@ -275,10 +278,11 @@ QWidget* TEDO_OutForm::makeParty(PartyEdits& e, bool seller)
     e.status = named(new QLabel, QStringLiteral("lbStatus") + b);
     e.geo = named(new QLabel, QStringLiteral("lbGeo") + b);
     e.geo->setToolTip(QStringLiteral("Посмотреть расположение на карте"));
-    auto* info = named(new QPushButton(QStringLiteral("Заполнить информацию по ИНН")),
-                       seller ? QStringLiteral("bbInfoSeller") : QStringLiteral("bbInfoClient"));
-    auto* edoButton = named(new QPushButton(QStringLiteral("Идентификатор ЭДО:")),
-                            seller ? QStringLiteral("btnEdoSeller") : QStringLiteral("btnEdoClient"));
+    auto* info = e.info = named(new QPushButton(QStringLiteral("Заполнить информацию по ИНН")),
+                                seller ? QStringLiteral("bbInfoSeller") : QStringLiteral("bbInfoClient"));
+    auto* edoButton = e.edoButton =
+        named(new QPushButton(QStringLiteral("Идентификатор ЭДО:")),
+              seller ? QStringLiteral("btnEdoSeller") : QStringLiteral("btnEdoClient"));
     edoButton->setToolTip(seller ? QStringLiteral("Запросить идентификатор ЭДО лайт продавца")
                                  : QStringLiteral("Запросить идентификатор ЭДО лайт покупателя"));
     connect(info, &QPushButton::clicked, this,
@@ -452,11 +456,13 @@ void TEDO_OutForm::setDocument(const UpdDocument& d)
     m_edoId = d.edoId;
     m_status = d.edoStatus;
     showLines();
+    applyMode();
 }
 
 void TEDO_OutForm::setEdoId(const QString& id)
 {
     m_edoId = id;
+    applyMode();
 }
 
 void TEDO_OutForm::showLines()
@@ -534,6 +540,14 @@ void TEDO_OutForm::lineEdited(int row, int col)
     showLines();
 }
 
+QString TEDO_OutForm::moneyText(qint64 kopecks) const
+{
+    // A sent document shows its totals as the locale writes money ("%0.2n").
+    if (!m_edoId.isEmpty())
+        return QLocale().toString(double(kopecks) / 100.0, 'f', 2);
+    return kopecksText(kopecks);
+}
+
 void TEDO_OutForm::showTotals()
 {
     const UpdDocument d = [this] {
@@ -541,9 +555,9 @@ void TEDO_OutForm::showTotals()
         x.lines = m_lines;
         return x;
     }();
-    lbSum->setText(kopecksText(d.totalWithVat()));
-    lbSumNds->setText(kopecksText(d.totalVat()));
-    lbSumNoNds->setText(kopecksText(d.totalCost()));
+    lbSum->setText(moneyText(d.totalWithVat()));
+    lbSumNds->setText(moneyText(d.totalVat()));
+    lbSumNoNds->setText(moneyText(d.totalCost()));
     lbPositions->setText(QStringLiteral("Позиций в документе: ") + QString::number(m_lines.size()));
     lbCodes->setText(QStringLiteral("Кодов маркировки в документе: ") + QString::number(d.codeCount()));
 }

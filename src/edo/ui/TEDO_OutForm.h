@@ -1,4 +1,5 @@
 #pragma once
+#include "edo/EdoDocument.h"
 #include "edo/UpdFlow.h"
 
 #include <QDialog>
@@ -14,9 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+namespace gismt {
+class GisSession;
+}
 
 // "УПД на отгрузку по ЭДО": the outgoing UPD gathered from the code table. A new document is
-// built by newDocument(); the fields are the document, document() reads them back.
+// built by newDocument(); the fields are the document, document() reads them back. A document
+// already in EDO Lite is shown by showSent(): read-only unless it is still a draft.
 class TEDO_OutForm : public QDialog
 {
     Q_OBJECT
@@ -33,6 +38,14 @@ public:
     // "Подписать и отправить": the built file handed to the EDO Lite exchange.
     std::function<void(TEDO_OutForm& form, const edo::UpdFile& file, bool draft)> sendToEdo;
 
+    // The EDO Lite exchange of a sent document and the code table "Просмотр кодов" fills.
+    gismt::GisSession* edoSession = nullptr;
+    CodeTable* codeTable = nullptr;
+    // The document's codes are in the code table now.
+    std::function<void()> codesLoaded;
+    // Opens the saved printable form; unset: the system's viewer.
+    std::function<void(const QString& path)> openPdf;
+
     // Steps 2 and 3 of "Создать УПД для отгрузки": lines from the table, requisites, names.
     void newDocument(CodeTable& table, const edo::ShipmentFields& fields);
 
@@ -41,6 +54,10 @@ public:
     // The EDO id of the document once it is uploaded (empty for a new one).
     void setEdoId(const QString& id);
     QString edoId() const { return m_edoId; }
+    QString edoStatus() const { return m_status; }
+    // A document of the outgoing journal: its content fetched from EDO Lite and shown. False
+    // (the message shown) when it could not be fetched.
+    bool showSent(const QString& id, const QString& status);
     QString iniPath() const;
 
     // Commands.
@@ -54,6 +71,8 @@ public:
     void editLineClick(int row); // popup "Редактировать"
     bool openPriceFile();
     void saveTemplate();
+    void btnViewCodesClick(); // "Просмотр кодов"
+    void btnViewPdfClick();   // "Просмотр pdf"
 
 private:
     struct PartyEdits
@@ -63,6 +82,7 @@ private:
         QLineEdit *index, *regionCode, *region, *district, *city, *settlement, *street, *house, *block, *flat,
             *country, *surname, *firstName, *patronymic;
         QLabel *status, *geo;
+        QPushButton *info, *edoButton;
     };
     QWidget* makeParty(PartyEdits& e, bool seller);
     void loadParty(const PartyEdits& e, const edo::Party& p);
@@ -76,6 +96,12 @@ private:
     // Validation, numbering, the signer and the build shared by save and send; false when stopped.
     bool prepareBuild(edo::UpdDocument& doc, int* choice, bool sending);
     edo::UpdServices servicesNow() const;
+    // What a sent document allows: fields, commands and panels by its EDO id and status.
+    QWidget* makeSentPanel();
+    void applyMode();
+    bool locked() const; // sent and no longer a draft
+    void signDraft();
+    QString moneyText(qint64 kopecks) const;
 
     Dialogs& m_dialogs;
     QString m_programDir;
@@ -83,6 +109,7 @@ private:
     QString m_edoId;
     QString m_status = QStringLiteral("Черновик");
     bool m_filling = false;
+    QList<edo::CodeEntry> m_sentCodes; // of the sent document shown
 
     PartyEdits m_seller{};
     PartyEdits m_buyer{};
@@ -106,4 +133,10 @@ private:
     QLabel* lbPositions;
     QLabel* lbCodes;
     QPushButton* btnSend;
+    QPushButton* btnEdit;
+    QPushButton* btnViewCodes;
+    QPushButton* btnViewPdf;
+    QWidget* pError;
+    QLabel* lbErrorText;
+    QLabel* lbErrorHelp;
 };

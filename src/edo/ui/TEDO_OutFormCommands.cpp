@@ -41,6 +41,7 @@ void TEDO_OutForm::newDocument(CodeTable& table, const ShipmentFields& fields)
         fillRequisites(d, inn, fields, ini, servicesNow(), m_dialogs);
     }
     d.signer = defaultSigner(ini, inn);
+    m_sentCodes.clear();
     setDocument(d);
     cbFormatSF->setCurrentText(QStringLiteral("5.03"));
     btnSend->setEnabled(true);
@@ -149,6 +150,11 @@ void TEDO_OutForm::btnSaveXmlClick()
 
 void TEDO_OutForm::btnSendClick()
 {
+    // Already in EDO Lite (a draft): only the signature is missing.
+    if (!m_edoId.isEmpty()) {
+        signDraft();
+        return;
+    }
     UpdDocument d = document();
     int choice = 0;
     if (!prepareBuild(d, &choice, true))
