@@ -166,7 +166,7 @@ TSUZ_Form* gisWindow(TMarkirovka& window)
         };
         // Incoming documents and UPD files open in the document viewer.
         auto viewer = [&window, &session, form]() {
-            auto* v = window.findChild<Tfrm_EDO*>(QStringLiteral("Tfrm_EDO"));
+            auto* v = window.findChild<Tfrm_EDO*>();
             if (!v) {
                 v = new Tfrm_EDO(session, window.table(), &window);
                 v->organisation = [&window] { return window.companyName(); };

@@ -21,6 +21,7 @@ void installEdoId(TSUZ_Form& form)
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(value, 1);
     panel->hide();
+    form.setEdoIdPanel(panel);
     if (page->layout())
         page->layout()->addWidget(panel);
     std::function<void()> before = form.edoOpened;

@@ -6,7 +6,6 @@
 #include "gismt/Endpoints.h"
 #include "gismt/GisSession.h"
 #include "gismt/ui/TSUZ_Form.h"
-#include "net/Responsive.h"
 #include "platform/Dialogs.h"
 #include "signature/ui/CertificatePanel.h"
 
@@ -88,10 +87,7 @@ void CodeSearchPanel::enableControls(bool on)
     if (m_form.certificates())
         m_form.certificates()->setEnabled(on);
     // The document and card buttons get back the state they had.
-    for (const char* name : {"sbAllDok", "btnGetCards"}) {
-        auto* w = m_form.findChild<QWidget*>(QLatin1String(name));
-        if (!w)
-            continue;
+    for (QWidget* w : m_form.listCommands()) {
         if (!on) {
             w->setProperty("enabledBeforeSearch", w->isEnabled());
             w->setEnabled(false);
@@ -160,7 +156,5 @@ void CodeSearchPanel::SearchCodes()
 
 CodeSearchPanel* installCodeSearch(TSUZ_Form& form)
 {
-    if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("btnStop")))
-        net::allowInputDuringWait(stop);
     return new CodeSearchPanel(form);
 }

@@ -77,6 +77,7 @@ DocumentRegistry::DocumentRegistry(TSUZ_Form& form) : QObject(&form), m_form(for
 
     sbAllDok = named(new QPushButton(QStringLiteral("Запросить документы"), box), "sbAllDok");
     lay->addWidget(sbAllDok);
+    form.addListCommand(sbAllDok);
     form.gisArea()->addWidget(box);
 
     connect(cbTipDoc, &QComboBox::currentIndexChanged, this, [this](int kind) {
@@ -237,22 +238,21 @@ void DocumentRegistry::viewDocument(const QString& id)
 
 void DocumentRegistry::showAnswerText(const QString& answer)
 {
-    auto* view = m_form.findChild<QDialog*>(QStringLiteral("DocumentAnswerView"));
-    if (!view) {
-        view = new QDialog(&m_form);
-        view->setObjectName(QStringLiteral("DocumentAnswerView"));
-        view->setWindowTitle(QStringLiteral("Документ"));
-        view->resize(700, 500);
-        auto* lay = new QVBoxLayout(view);
-        auto* text = named(new QPlainTextEdit(view), "memoAnswer");
-        text->setReadOnly(true);
-        lay->addWidget(text);
+    if (!m_answerView) {
+        m_answerView = new QDialog(&m_form);
+        m_answerView->setObjectName(QStringLiteral("DocumentAnswerView"));
+        m_answerView->setWindowTitle(QStringLiteral("Документ"));
+        m_answerView->resize(700, 500);
+        auto* lay = new QVBoxLayout(m_answerView);
+        m_answerText = named(new QPlainTextEdit(m_answerView), "memoAnswer");
+        m_answerText->setReadOnly(true);
+        lay->addWidget(m_answerText);
     }
     const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
-    view->findChild<QPlainTextEdit*>(QStringLiteral("memoAnswer"))
-        ->setPlainText(doc.isNull() ? answer : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
-    view->show();
-    view->raise();
+    m_answerText->setPlainText(doc.isNull() ? answer
+                                            : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+    m_answerView->show();
+    m_answerView->raise();
 }
 
 DocumentRegistry* installDocumentRegistry(TSUZ_Form& form)

@@ -6,6 +6,8 @@
 
 class QComboBox;
 class QDateEdit;
+class QDialog;
+class QPlainTextEdit;
 class QPushButton;
 class TSUZ_Form;
 
@@ -47,6 +49,9 @@ private:
     QDateEdit* dtDokN = nullptr;
     QDateEdit* dtDokE = nullptr;
     QPushButton* sbAllDok = nullptr;
+    // The window that shows a document's raw answer, made on first use.
+    QDialog* m_answerView = nullptr;
+    QPlainTextEdit* m_answerText = nullptr;
     int m_receiptKind = 1;
 };
 

@@ -8,6 +8,7 @@
 #include "gismt/ui/TTokanCRPTForm.h"
 #include "net/Network.h"
 #include "net/RequestLog.h"
+#include "net/Responsive.h"
 #include "platform/Dialogs.h"
 #include "signature/SignatureService.h"
 #include "signature/ui/CertificatePanel.h"
@@ -91,9 +92,16 @@ void TSUZ_Form::build()
     suzRow->addWidget(new QLabel(QStringLiteral("ID соединения: "), gbSUZ));
     edIdConnect = named(new QLineEdit(gbSUZ), "edIdConnect");
     suzRow->addWidget(edIdConnect, 1);
-    auto* btnCheckId = named(new QPushButton(QStringLiteral("Проверить"), gbSUZ), "btnCheckConnect");
-    btnCheckId->setEnabled(false);
-    suzRow->addWidget(btnCheckId);
+    btnCheckConnect = named(new QPushButton(QStringLiteral("Проверить"), gbSUZ), "btnCheckConnect");
+    btnCheckConnect->setEnabled(false);
+    suzRow->addWidget(btnCheckConnect);
+    connect(btnCheckConnect, &QPushButton::clicked, this, [this] {
+        if (connectionCheck)
+            connectionCheck();
+    });
+    // A corrected id loses the tint of the last check.
+    connect(edIdConnect, &QLineEdit::textEdited, edIdConnect,
+            [this] { edIdConnect->setStyleSheet(QString()); });
     edOMS_ID = named(new QLineEdit(gbSUZ), "edOMS_ID");
     edToken = named(new QLineEdit(gbSUZ), "edToken");
     edOMS_ID->hide();
@@ -141,6 +149,8 @@ void TSUZ_Form::build()
     lbKolW = named(new QLabel(pWait), "lbKolW");
     auto* btnStop = named(new QPushButton(QStringLiteral("ПРЕРВАТЬ"), pWait), "btnStop");
     connect(btnStop, &QPushButton::clicked, this, [this] { m_aborted = true; });
+    // Paged reading keeps the window's other input waiting; the abort button takes its clicks.
+    net::allowInputDuringWait(btnStop);
     waitRow->addWidget(m_gauge, 1);
     waitRow->addWidget(lbKolW);
     waitRow->addWidget(btnStop);
@@ -180,14 +190,15 @@ void TSUZ_Form::build()
     btnGetToken = named(new QPushButton(QStringLiteral("Настроить обмен с ГИС МТ"), tsGis), "btnGetToken");
     m_gisArea->addWidget(btnToken);
     m_gisArea->addWidget(btnGetToken);
-    auto* btnCards =
+    btnGetCards =
         named(new QPushButton(QStringLiteral("Запросить опубликованные карточки"), tsGis), "btnGetCards");
-    btnCards->setEnabled(false);
-    connect(btnCards, &QPushButton::clicked, this, [this] {
+    btnGetCards->setEnabled(false);
+    connect(btnGetCards, &QPushButton::clicked, this, [this] {
         if (cardsRequested)
             cardsRequested();
     });
-    m_gisArea->addWidget(btnCards);
+    m_gisArea->addWidget(btnGetCards);
+    addListCommand(btnGetCards);
     connect(btnGetToken, &QPushButton::clicked, this, &TSUZ_Form::btnGetTokenClick);
     connect(m_certs, &CertificatePanel::certificateChanged, this, [this] {
         // Another certificate: exchange has to be set up again with it.
@@ -214,7 +225,7 @@ void TSUZ_Form::build()
     rl->addWidget(m_grid, 1);
     m_resultButtons = new QHBoxLayout;
     rl->addLayout(m_resultButtons);
-    auto* sgNew = named(new QTableWidget(right), "sgNew");
+    sgNew = named(new QTableWidget(right), "sgNew");
     sgNew->hide();
     rl->addWidget(sgNew);
     auto search = [this] { m_grid->searchNext(edSearchZ->text()); };
@@ -234,6 +245,51 @@ void TSUZ_Form::setError(const QString& text)
 QString TSUZ_Form::error() const
 {
     return lbErr->text();
+}
+
+void TSUZ_Form::setStatus(const QString& text, bool good)
+{
+    lbErr->setText(text);
+    lbErr->setStyleSheet(good ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+}
+
+QString TSUZ_Form::connectionId() const
+{
+    return edIdConnect->text();
+}
+
+void TSUZ_Form::setConnectionId(const QString& id)
+{
+    edIdConnect->setText(id);
+}
+
+QString TSUZ_Form::omsId() const
+{
+    return edOMS_ID->text();
+}
+
+void TSUZ_Form::setOmsId(const QString& id)
+{
+    edOMS_ID->setText(id);
+}
+
+void TSUZ_Form::setClientTokenHeld(bool held)
+{
+    edToken->setText(held ? QStringLiteral("********") : QString());
+}
+
+void TSUZ_Form::markConnection(bool ok)
+{
+    for (QLineEdit* e : {edIdConnect, edOMS_ID})
+        e->setStyleSheet(ok ? QStringLiteral("background: #CCFFCC;")
+                            : QStringLiteral("background: #FFDDDD;"));
+    if (!ok)
+        edIdConnect->setFocus();
+}
+
+void TSUZ_Form::setConnectionCheckEnabled(bool on)
+{
+    btnCheckConnect->setEnabled(on);
 }
 
 bool TSUZ_Form::logChecked() const
@@ -337,10 +393,7 @@ void TSUZ_Form::showTokenState()
     btnGetToken->setVisible(!have);
     btnGetToken->setEnabled(true);
     PageControl1->setTabVisible(PageControl1->indexOf(tsEdo), have);
-    if (auto* cards = findChild<QPushButton*>(QStringLiteral("btnGetCards")))
-        cards->setEnabled(have);
-    if (auto* codesBtn = findChild<QPushButton*>(QStringLiteral("btnGetKM")))
-        codesBtn->setEnabled(have);
+    btnGetCards->setEnabled(have);
 }
 
 // The interactive setup with the selected certificate (or the manual token form); the session
@@ -379,8 +432,7 @@ void TSUZ_Form::btnGetTokenClick()
     busy.reset();
 
     if (setup.answered())
-        if (auto* check = findChild<QPushButton*>(QStringLiteral("btnCheckConnect")))
-            check->setEnabled(true);
+        btnCheckConnect->setEnabled(true);
     if (setup.outcome != gismt::GisSession::Setup::Outcome::Signed) {
         lbErr->setText(setup.error);
         if (!setup.message.isEmpty())
@@ -406,15 +458,15 @@ void TSUZ_Form::btnGetTokenClick()
         const ParticipantSettings participant(m_session.ini(), setup.inn);
         edOMS_ID->setText(participant.omsId());
         // The client token itself stays in the secret store.
-        edToken->setText(m_session.suzToken(setup.inn).isEmpty() ? QString() : QStringLiteral("********"));
+        setClientTokenHeld(!m_session.suzToken(setup.inn).isEmpty());
         edIdConnect->setText(participant.idConnect());
-        if (auto* edo = findChild<QWidget*>(QStringLiteral("pEdoId")))
-            edo->setVisible(!participant.edoId().isEmpty());
+        if (m_edoIdPanel)
+            m_edoIdPanel->setVisible(!participant.edoId().isEmpty());
     }
     if (!edIdConnect->text().isEmpty()) {
         const QString client = GetSuzClientToken(setup.proxyInn);
         m_session.storeSuzToken(setup.inn, client);
-        edToken->setText(client.isEmpty() ? QString() : QStringLiteral("********"));
+        setClientTokenHeld(!client.isEmpty());
     }
     pBalans->setVisible(true);
 }

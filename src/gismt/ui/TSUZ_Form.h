@@ -59,6 +59,30 @@ public:
     // lbErr: the red status line where most errors of this window go.
     void setError(const QString& text);
     QString error() const;
+    // lbErr in green (good) or red, for the order station's check results.
+    void setStatus(const QString& text, bool good);
+
+    // The order station connection fields of gbSUZ: the connection id, the station id and
+    // whether a client token is held (the token itself is never shown).
+    QString connectionId() const;
+    void setConnectionId(const QString& id);
+    QString omsId() const;
+    void setOmsId(const QString& id);
+    void setClientTokenHeld(bool held);
+    // Tints both fields by the connection check's result; a failed check puts the focus on the
+    // connection id.
+    void markConnection(bool ok);
+    // "Проверить" of gbSUZ runs connectionCheck; enabled once something can answer it.
+    std::function<void()> connectionCheck;
+    void setConnectionCheckEnabled(bool on);
+    // The order lines grid sgNew under the result table (hidden until the order tab uses it).
+    QTableWidget* orderLines() const { return sgNew; }
+    // The commands that read lists from GIS MT ("Запросить опубликованные карточки" and those
+    // other parts add): held off while a code search runs.
+    void addListCommand(QWidget* command) { m_listCommands.append(command); }
+    const QList<QWidget*>& listCommands() const { return m_listCommands; }
+    // The panel that shows the own EDO Lite id; shown after the setup when the id is known.
+    void setEdoIdPanel(QWidget* panel) { m_edoIdPanel = panel; }
     bool logChecked() const; // cb1
     // The exchange panel Panel4 (shown while cb1 is ticked): Memo1 the last answer body, Memo2
     // its header lines, secrets masked.
@@ -133,6 +157,11 @@ private:
     QLineEdit* edIdConnect = nullptr;
     QLineEdit* edOMS_ID = nullptr;
     QLineEdit* edToken = nullptr;
+    QPushButton* btnCheckConnect = nullptr;
+    QPushButton* btnGetCards = nullptr;
+    QTableWidget* sgNew = nullptr;
+    QList<QWidget*> m_listCommands;
+    QWidget* m_edoIdPanel = nullptr;
     QLineEdit* edFIO = nullptr;
     QPushButton* btnToken = nullptr;
     QPushButton* btnGetToken = nullptr;

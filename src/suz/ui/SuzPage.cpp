@@ -73,13 +73,7 @@ SuzPage::SuzPage(TSUZ_Form& form) : QWidget(form.suzPage()), m_form(form), m_cli
     setObjectName(QStringLiteral("SuzPage"));
     m_client.statusShown = [this](const QString& text, bool good) { showStatus(text, good); };
     m_client.checked = [this](bool ok) {
-        for (const char* name : {"edIdConnect", "edOMS_ID"})
-            if (auto* e = m_form.findChild<QLineEdit*>(QLatin1String(name)))
-                e->setStyleSheet(ok ? QStringLiteral("background: #CCFFCC;")
-                                    : QStringLiteral("background: #FFDDDD;"));
-        if (!ok)
-            if (auto* e = m_form.findChild<QLineEdit*>(QStringLiteral("edIdConnect")))
-                e->setFocus();
+        m_form.markConnection(ok);
         btnStatus->setEnabled(ok);
     };
     m_client.progress = [this](int value, int maximum) {
@@ -233,12 +227,8 @@ void SuzPage::build()
     m_form.cardsRequested = [this] { requestCards(); };
 
     // The connection check of gbSUZ.
-    if (auto* check = m_form.findChild<QPushButton*>(QStringLiteral("btnCheckConnect"))) {
-        check->setEnabled(true);
-        connect(check, &QPushButton::clicked, this, &SuzPage::btnProverkaClick);
-    }
-    if (auto* id = m_form.findChild<QLineEdit*>(QStringLiteral("edIdConnect")))
-        connect(id, &QLineEdit::textEdited, id, [id] { id->setStyleSheet(QString()); });
+    m_form.connectionCheck = [this] { btnProverkaClick(); };
+    m_form.setConnectionCheckEnabled(true);
 
     // Result table buttons and menu.
     auto* btnOpenExcel = named(new QPushButton(QStringLiteral("Excel → заказ"), &m_form), "btnOpenExcel");
@@ -257,7 +247,7 @@ void SuzPage::build()
     connect(btnSaveExcel, &QPushButton::clicked, this, &SuzPage::btnSaveExcelClick);
     connect(btnDelLine, &QPushButton::clicked, this, &SuzPage::btnDelLineClick);
 
-    sgNew = m_form.findChild<QTableWidget*>(QStringLiteral("sgNew"));
+    sgNew = m_form.orderLines();
     sgNew->setColumnCount(int(kLineCaptions.size()));
     sgNew->setHorizontalHeaderLabels(kLineCaptions);
     sgNew->verticalHeader()->hide();
@@ -327,12 +317,10 @@ void SuzPage::build()
         const bool tobacco = m_form.session().productGroup() == QLatin1String("tobacco");
         lbMrz->setVisible(tobacco);
         edMrz->setVisible(tobacco);
-        if (auto* id = m_form.findChild<QLineEdit*>(QStringLiteral("edIdConnect"));
-            id && id->text().isEmpty())
-            id->setText(m_client.connectionId);
-        if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID"));
-            oms && oms->text().isEmpty())
-            oms->setText(m_client.omsId);
+        if (m_form.connectionId().isEmpty())
+            m_form.setConnectionId(m_client.connectionId);
+        if (m_form.omsId().isEmpty())
+            m_form.setOmsId(m_client.omsId);
     };
     load();
     connect(m_form.tabs(), &QTabWidget::currentChanged, this, [this, load](int index) {
@@ -346,17 +334,13 @@ void SuzPage::build()
 
 void SuzPage::showStatus(const QString& text, bool good)
 {
-    m_form.setError(text);
-    if (auto* lb = m_form.findChild<QLabel*>(QStringLiteral("lbErr")))
-        lb->setStyleSheet(good ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
+    m_form.setStatus(text, good);
 }
 
 void SuzPage::syncFields()
 {
-    if (auto* id = m_form.findChild<QLineEdit*>(QStringLiteral("edIdConnect")))
-        m_client.connectionId = id->text().trimmed();
-    if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID")))
-        m_client.omsId = oms->text().trimmed();
+    m_client.connectionId = m_form.connectionId().trimmed();
+    m_client.omsId = m_form.omsId().trimmed();
 }
 
 void SuzPage::btnProverkaClick()
@@ -364,8 +348,6 @@ void SuzPage::btnProverkaClick()
     syncFields();
     const Dialogs::Busy wait(m_form.session().dialogs());
     m_client.check();
-    if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID")))
-        oms->setText(m_client.omsId);
-    if (auto* token = m_form.findChild<QLineEdit*>(QStringLiteral("edToken")))
-        token->setText(m_client.haveClientToken() ? QStringLiteral("********") : QString());
+    m_form.setOmsId(m_client.omsId);
+    m_form.setClientTokenHeld(m_client.haveClientToken());
 }

@@ -83,8 +83,7 @@ void SuzPage::btnStatusClick()
         const Dialogs::Busy wait(m_form.session().dialogs());
         list = m_client.readOrders();
     }
-    if (auto* oms = m_form.findChild<QLineEdit*>(QStringLiteral("edOMS_ID")))
-        oms->setText(m_client.omsId);
+    m_form.setOmsId(m_client.omsId);
     m_rows = list.rows;
     btnSaveExcel->setVisible(!m_rows.isEmpty());
     showOrders();
