@@ -185,3 +185,24 @@ TEST_F(UpdInProgram, SendingNeedsAnEdoLiteIdOfTheSeller)
               "Заполнить идентификатор продавца данными ЭДО лайт?");
     EXPECT_TRUE(edoStyle.contains("red"));
 }
+
+TEST_F(UpdInProgram, ASignedSendLocksTheWindowAndADraftStaysOpenForSigning)
+{
+    ini().writeString("7707083893", "EDO_ID", "2LT-7707083893");
+    fillTask();
+    bool draftSend = false, signedSend = false;
+    whenModal([&](QWidget* m) {
+        auto* form = qobject_cast<TEDO_OutForm*>(m);
+        ASSERT_NE(form, nullptr);
+        auto* send = form->findChild<QPushButton*>("btnSend");
+        EXPECT_EQ(form->edoStatus(), "Черновик");
+        form->setEdoId("draft-1");
+        draftSend = send->isEnabled();
+        form->setEdoId("sent-1", "Отправлен");
+        signedSend = send->isEnabled();
+        form->reject();
+    });
+    find<QPushButton>("btnSheepGoodsXML")->click();
+    EXPECT_TRUE(draftSend);
+    EXPECT_FALSE(signedSend);
+}

@@ -3,6 +3,7 @@
 #include "app/ui/TMarkirovka.h"
 #include "catalogue/ui/TGtin_Frm.h"
 #include "circulation/ui/TShipmentTab.h"
+#include "edo/EdoJournal.h"
 #include "edo/EdoLite.h"
 #include "edo/UpdServices.h"
 #include "edo/ui/TEDO_OutForm.h"
@@ -65,8 +66,10 @@ TEDO_OutForm* updWindow(TMarkirovka& window, gismt::GisSession& session)
             const Dialogs::Busy busy(window.dialogs());
             id = edo::sendUpd(session, file, draft, window.dialogs());
         }
+        // A signed send is no longer a draft: a second press must not sign it again.
         if (!id.isEmpty())
-            f.setEdoId(id);
+            f.setEdoId(id,
+                       draft ? QString() : edo::statusText(QStringLiteral("1"), edo::Direction::Outgoing));
     };
     form->editGtin = [&window, form](const QString& gtin) {
         QDialog host(form);

@@ -459,9 +459,11 @@ void TEDO_OutForm::setDocument(const UpdDocument& d)
     applyMode();
 }
 
-void TEDO_OutForm::setEdoId(const QString& id)
+void TEDO_OutForm::setEdoId(const QString& id, const QString& status)
 {
     m_edoId = id;
+    if (!status.isEmpty())
+        m_status = status;
     applyMode();
 }
 

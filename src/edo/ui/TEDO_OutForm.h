@@ -51,8 +51,9 @@ public:
 
     edo::UpdDocument document() const;
     void setDocument(const edo::UpdDocument& doc);
-    // The EDO id of the document once it is uploaded (empty for a new one).
-    void setEdoId(const QString& id);
+    // The EDO id of the document once it is uploaded (empty for a new one), with its status
+    // when it changed: a signed and sent document is no longer a draft and locks the window.
+    void setEdoId(const QString& id, const QString& status = QString());
     QString edoId() const { return m_edoId; }
     QString edoStatus() const { return m_status; }
     // A document of the outgoing journal: its content fetched from EDO Lite and shown. False
