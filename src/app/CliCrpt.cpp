@@ -15,9 +15,8 @@ int runCrpt(CliContext& ctx)
         return ctx.fail(report.error);
     if (!report.codes.isEmpty()) {
         CodeTable table;
-        fiscal::fillCodeTable(table, report.codes);
-        report.codes = {}; // the table holds them now
-        ctx.out += codes::tableAsText(table);
+        fiscal::fillCodeTable(table, std::move(report.codes));
+        codes::writeTableAsText(table, [&ctx](QByteArrayView block) { ctx.write(block); });
     }
     return 0;
 }

@@ -110,25 +110,56 @@ SplitResult splitCodeFile(const QString& path, int size, const std::function<voi
 } // namespace codes
 
 namespace codes {
+namespace {
+// The kind and header lines; true when the table has no rows to print.
+bool tableTextHead(const CodeTable& table, QByteArray& out)
+{
+    out += "kind\t" + table.kind().toUtf8() + '\n';
+    out += table.headers().join(QLatin1Char('\t')).toUtf8() + '\n';
+    return !table.isFilled() && table.rowCount() == 1;
+}
+
+void appendRowText(const CodeTable& table, int r, QByteArray& out)
+{
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (c > 0)
+            out += '\t';
+        table.appendCellUtf8(out, r, c);
+    }
+    out += '\n';
+}
+} // namespace
+
 QByteArray tableAsText(const CodeTable& table)
 {
-    QByteArray out = "kind\t" + table.kind().toUtf8() + '\n';
-    out += table.headers().join(QLatin1Char('\t')).toUtf8() + '\n';
-    if (!table.isFilled() && table.rowCount() == 1)
+    QByteArray out;
+    if (tableTextHead(table, out))
         return out;
     qsizetype size = out.size();
     for (int r = 0; r < table.rowCount(); ++r)
         for (int c = 0; c < table.columnCount(); ++c)
             size += table.byteLength(r, c) + 1;
     out.reserve(size);
-    for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.columnCount(); ++c) {
-            if (c > 0)
-                out += '\t';
-            table.appendCellUtf8(out, r, c);
-        }
-        out += '\n';
-    }
+    for (int r = 0; r < table.rowCount(); ++r)
+        appendRowText(table, r, out);
     return out;
+}
+
+void writeTableAsText(const CodeTable& table, const std::function<void(QByteArrayView)>& sink)
+{
+    constexpr qsizetype kBlock = 1 << 16;
+    QByteArray out;
+    out.reserve(kBlock + 4096);
+    if (!tableTextHead(table, out)) {
+        for (int r = 0; r < table.rowCount(); ++r) {
+            appendRowText(table, r, out);
+            if (out.size() >= kBlock) {
+                sink(out);
+                out.resize(0);
+            }
+        }
+    }
+    if (!out.isEmpty())
+        sink(out);
 }
 } // namespace codes

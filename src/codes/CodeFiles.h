@@ -33,4 +33,6 @@ namespace codes {
 // The table as the command-line verbs print it (UTF-8): "kind<TAB>KIND", the header line, then
 // one line per row, cells separated by TAB, GS kept as the byte 0x1D.
 QByteArray tableAsText(const CodeTable& table);
+// The same text handed to `sink` a block at a time, for tables too large to print in one piece.
+void writeTableAsText(const CodeTable& table, const std::function<void(QByteArrayView)>& sink);
 } // namespace codes

@@ -103,6 +103,17 @@ void CodeRows::setCell(qsizetype row, int col, const QString& text)
     setCell(row, col, QByteArrayView(text.toUtf8()));
 }
 
+void CodeRows::repeatCell(qsizetype row, int col, qsizetype from)
+{
+    Column& c = m_cols[size_t(col)];
+    if (c.spans.empty())
+        return; // every cell of the column is empty
+    Span& s = c.spans[size_t(row)];
+    c.live -= s.length;
+    s = c.spans[size_t(from)];
+    c.live += s.length;
+}
+
 void CodeRows::compactIfWasteful(Column& c)
 {
     // Rewriting cells one by one leaves their old text behind; copy the live text once the

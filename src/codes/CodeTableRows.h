@@ -57,6 +57,8 @@ public:
     void setCell(qsizetype row, int col, QByteArrayView utf8);
     void setCell(qsizetype row, int col, const QByteArray& utf8) { setCell(row, col, QByteArrayView(utf8)); }
     void setCell(qsizetype row, int col, const QString& text);
+    // The cell takes the text of row `from` in the same column, sharing its bytes.
+    void repeatCell(qsizetype row, int col, qsizetype from);
     // Whether any row holds text in `col`.
     bool hasText(int col) const;
     // Forgets every cell of `col`.

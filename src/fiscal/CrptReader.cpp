@@ -535,18 +535,9 @@ private:
     bool innerStructure(int tag, Bytes v, Item& item);
     void productCode(Bytes v, Item& item);
 
-    // Names and prices repeat from item to item: equal texts share one copy.
-    static const QString& shared(QString& last, const QString& text)
-    {
-        if (last != text)
-            last = text;
-        return last;
-    }
-
     const uchar* m_data;
     ReportLines& m_lines;
-    QString m_name, m_price;
-    QVector<SoldCode>& m_codes;
+    SoldCodes& m_codes;
 };
 
 bool Parser::next(qsizetype& pos, qsizetype end, int parent, Record* r, bool* broken)
@@ -609,10 +600,7 @@ bool Parser::document(qsizetype start, qsizetype end)
         else if (r.tag == 1040 && line.valid)
             number = line.value;
     }
-    for (qsizetype i = firstCode; i < m_codes.size(); ++i) {
-        m_codes[i].date = date;
-        m_codes[i].number = number;
-    }
+    m_codes.setDocument(firstCode, date, number);
     return true;
 }
 
@@ -646,8 +634,7 @@ bool Parser::structure(int tag, Bytes v)
         return false; // an item cut short gives no code
     m_lines << kDashes;
     if (!item.code.isEmpty())
-        m_codes.append(SoldCode{item.code, QString(), QString(), shared(m_price, item.price),
-                                shared(m_name, item.name)});
+        m_codes.append(item.code, item.price, item.name);
     return true;
 }
 

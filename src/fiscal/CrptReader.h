@@ -1,9 +1,12 @@
 #pragma once
+#include "codes/CodeTableRows.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <functional>
 
 class CodeTable;
@@ -29,6 +32,33 @@ struct SoldCode
 } // namespace fiscal
 Q_DECLARE_TYPEINFO(fiscal::SoldCode, Q_RELOCATABLE_TYPE);
 namespace fiscal {
+
+// The codes sold, kept as the rows of the code table they go into (column 0, the row number,
+// stays empty): a year of receipts costs a few buffers, not a million strings.
+class SoldCodes
+{
+public:
+    enum Column { Code = 1, Date, Number, Price, Name, ColumnCount };
+
+    qsizetype size() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    SoldCode operator[](qsizetype i) const;
+
+    void append(const QString& code, const QString& price, const QString& name);
+    // The codes from `first` on get the date and number of their document.
+    void setDocument(qsizetype first, const QString& date, const QString& number);
+
+    // The longest text of a column, in characters.
+    int longest(int col) const { return m_chars[size_t(col)]; }
+    CodeRows takeRows() { return std::exchange(m_rows, CodeRows(ColumnCount)); }
+
+private:
+    // Equal to the cell above (names, prices, a document's date): shares its bytes.
+    void put(qsizetype row, int col, const QString& text, qsizetype sameAs);
+
+    CodeRows m_rows{ColumnCount};
+    std::array<int, ColumnCount> m_chars{};
+};
 
 // The lines of a report back to back in one buffer: a large export has millions of them.
 class ReportLines
@@ -76,7 +106,7 @@ struct CrptReport
     bool ok = false;
     QString error; // the message for the user when the file could not be read at all
     ReportLines lines;
-    QVector<SoldCode> codes;
+    SoldCodes codes;
 };
 
 // With a sink the report lines go to it a block at a time, each followed by '\n', and
@@ -98,6 +128,6 @@ QVector<TreeNode> reportTree(const ReportLines& lines);
 
 // Replaces the table with one row per sold code: number, code, date, number, price, name;
 // the table kind becomes "CZ". Nothing changes when codes is empty.
-void fillCodeTable(CodeTable& table, const QVector<SoldCode>& codes);
+void fillCodeTable(CodeTable& table, SoldCodes codes);
 
 } // namespace fiscal

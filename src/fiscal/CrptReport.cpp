@@ -97,34 +97,57 @@ QVector<TreeNode> reportTree(const ReportLines& lines)
     return nodes;
 }
 
-void fillCodeTable(CodeTable& table, const QVector<SoldCode>& codes)
+SoldCode SoldCodes::operator[](qsizetype i) const
+{
+    return SoldCode{m_rows.text(i, Code), m_rows.text(i, Date), m_rows.text(i, Number), m_rows.text(i, Price),
+                    m_rows.text(i, Name)};
+}
+
+void SoldCodes::put(qsizetype row, int col, const QString& text, qsizetype sameAs)
+{
+    if (text.isEmpty())
+        return;
+    m_chars[size_t(col)] = std::max(m_chars[size_t(col)], int(text.size()));
+    const QByteArray utf8 = text.toUtf8();
+    if (sameAs >= 0 && m_rows.bytes(sameAs, col) == utf8)
+        m_rows.repeatCell(row, col, sameAs);
+    else
+        m_rows.setCell(row, col, utf8);
+}
+
+void SoldCodes::append(const QString& code, const QString& price, const QString& name)
+{
+    const qsizetype row = m_rows.appendRow();
+    put(row, Code, code, -1);
+    put(row, Price, price, row - 1);
+    put(row, Name, name, row - 1);
+}
+
+void SoldCodes::setDocument(qsizetype first, const QString& date, const QString& number)
+{
+    for (qsizetype row = first; row < size(); ++row) {
+        put(row, Date, date, row > first ? first : -1);
+        put(row, Number, number, row > first ? first : -1);
+    }
+}
+
+void fillCodeTable(CodeTable& table, SoldCodes codes)
 {
     if (codes.isEmpty())
         return;
     QStringList headers = CodeTable::kDefaultHeaders.mid(0, 2);
     headers << QStringLiteral("Дата") << QStringLiteral("Номер") << QStringLiteral("Цена")
             << QStringLiteral("Наименование");
-    QVector<QStringList> rows;
-    rows.reserve(codes.size());
     // Widths follow the longest text of each column (about 8 pixels a character in the table's
     // font); the caller may refit them to the real font.
-    QVector<int> chars(6, 0);
-    for (int i = 0; i < headers.size(); ++i)
-        chars[i] = int(headers[i].size());
-    for (const SoldCode& c : codes) {
-        QStringList row{QString(), c.code, c.date, c.number, c.price, c.name};
-        for (int i = 1; i < row.size(); ++i)
-            chars[i] = std::max(chars[i], int(row[i].size()));
-        rows.append(std::move(row));
-    }
     QVector<int> widths{CodeTable::kDefaultWidths[0]};
     for (int i = 1; i < 6; ++i)
-        widths << std::min(chars[i] * 8 + 10, 800);
+        widths << std::min(std::max(int(headers[i].size()), codes.longest(i)) * 8 + 10, 800);
     widths[1] = std::max(widths[1], CodeTable::kDefaultWidths[1]);
     widths[3] = std::max(widths[3], 60);
     table.clear();
     table.setKind(QStringLiteral("CZ"));
-    table.reset(headers, widths, rows);
+    table.reset(headers, widths, codes.takeRows());
 }
 
 } // namespace fiscal
