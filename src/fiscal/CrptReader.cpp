@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 namespace fiscal {
@@ -129,12 +128,27 @@ bool integerOf(Bytes v, quint64* out)
     return true;
 }
 
+// Writes the last `width` decimal digits of value (zero-padded) ending just before `end`.
+QChar* digitsBefore(QChar* end, quint64 value, int width)
+{
+    for (int i = 0; i < width; ++i, value /= 10)
+        *--end = QLatin1Char(char('0' + value % 10));
+    return end;
+}
+
 QString money(quint64 kopecks)
 {
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%llu.%02u", static_cast<unsigned long long>(kopecks / 100),
-                                static_cast<unsigned>(kopecks % 100));
-    return QString::fromLatin1(buf, n);
+    // Formatted by hand: a large export has a million amounts.
+    QChar buf[24];
+    QChar* const end = buf + 24;
+    QChar* p = digitsBefore(end, kopecks % 100, 2);
+    *--p = QLatin1Char('.');
+    quint64 rubles = kopecks / 100;
+    do {
+        *--p = QLatin1Char(char('0' + rubles % 10));
+        rubles /= 10;
+    } while (rubles);
+    return QString(p, end - p);
 }
 
 QString decimal(quint64 value, int places)
@@ -163,10 +177,20 @@ QString unixTime(quint64 seconds)
     const int day = int(doy - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const qint64 year = yoe + era * 400 + (month <= 2);
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%02d.%02d.%04lld  %02d:%02d:%02d", day, month,
-                                static_cast<long long>(year), secs / 3600, secs / 60 % 60, secs % 60);
-    return QString::fromLatin1(buf, n);
+    // A 32-bit time stays within four-digit years.
+    QString s(20, QLatin1Char(' '));
+    QChar* out = s.data();
+    digitsBefore(out + 2, quint64(day), 2);
+    out[2] = QLatin1Char('.');
+    digitsBefore(out + 5, quint64(month), 2);
+    out[5] = QLatin1Char('.');
+    digitsBefore(out + 10, quint64(year), 4);
+    digitsBefore(out + 14, quint64(secs / 3600), 2);
+    out[14] = QLatin1Char(':');
+    digitsBefore(out + 17, quint64(secs / 60 % 60), 2);
+    out[17] = QLatin1Char(':');
+    digitsBefore(out + 20, quint64(secs % 60), 2);
+    return s;
 }
 
 QString valueByType(ValueType type, Bytes v)

@@ -53,11 +53,11 @@ public:
     CodeRows takeRows() { return std::exchange(m_rows, CodeRows(ColumnCount)); }
 
 private:
-    // Equal to the cell above (names, prices, a document's date): shares its bytes.
-    void put(qsizetype row, int col, const QString& text, qsizetype sameAs);
+    void put(qsizetype row, int col, const QString& text);
 
     CodeRows m_rows{ColumnCount};
     std::array<int, ColumnCount> m_chars{};
+    std::array<QString, ColumnCount> m_last; // the price and name of the row above
 };
 
 // The lines of a report back to back in one buffer: a large export has millions of them.

@@ -103,31 +103,39 @@ SoldCode SoldCodes::operator[](qsizetype i) const
                     m_rows.text(i, Name)};
 }
 
-void SoldCodes::put(qsizetype row, int col, const QString& text, qsizetype sameAs)
+void SoldCodes::put(qsizetype row, int col, const QString& text)
 {
     if (text.isEmpty())
         return;
     m_chars[size_t(col)] = std::max(m_chars[size_t(col)], int(text.size()));
-    const QByteArray utf8 = text.toUtf8();
-    if (sameAs >= 0 && m_rows.bytes(sameAs, col) == utf8)
-        m_rows.repeatCell(row, col, sameAs);
-    else
-        m_rows.setCell(row, col, utf8);
+    m_rows.setCell(row, col, text.toUtf8());
 }
 
 void SoldCodes::append(const QString& code, const QString& price, const QString& name)
 {
     const qsizetype row = m_rows.appendRow();
-    put(row, Code, code, -1);
-    put(row, Price, price, row - 1);
-    put(row, Name, name, row - 1);
+    put(row, Code, code);
+    // Names and prices repeat from item to item: an equal one shares the bytes of the row above.
+    for (const auto& [col, text] : {std::pair{int(Price), &price}, std::pair{int(Name), &name}}) {
+        QString& last = m_last[size_t(col)];
+        if (row > 0 && *text == last) {
+            m_rows.repeatCell(row, col, row - 1);
+        } else {
+            put(row, col, *text);
+            last = *text;
+        }
+    }
 }
 
 void SoldCodes::setDocument(qsizetype first, const QString& date, const QString& number)
 {
-    for (qsizetype row = first; row < size(); ++row) {
-        put(row, Date, date, row > first ? first : -1);
-        put(row, Number, number, row > first ? first : -1);
+    if (first >= size())
+        return;
+    put(first, Date, date);
+    put(first, Number, number);
+    for (qsizetype row = first + 1; row < size(); ++row) {
+        m_rows.repeatCell(row, Date, first);
+        m_rows.repeatCell(row, Number, first);
     }
 }
 
