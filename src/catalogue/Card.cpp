@@ -191,39 +191,6 @@ QString cardProblem(const Card& card)
     return {};
 }
 
-QString jsonString(const QString& text)
-{
-    QString s;
-    s.reserve(text.size() + 2);
-    s += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            s += QStringLiteral("\\\"");
-            break;
-        case '\\':
-            s += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            s += QStringLiteral("\\n");
-            break;
-        case '\r':
-            s += QStringLiteral("\\r");
-            break;
-        case '\t':
-            s += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                s += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                s += c;
-        }
-    }
-    s += QLatin1Char('"');
-    return s;
-}
-
 QString cardJson(const Card& card, int moderation, bool batchRow)
 {
     AttrValues a;

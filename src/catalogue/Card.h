@@ -1,4 +1,5 @@
 #pragma once
+#include "net/JsonText.h"
 // A product card as the form holds it, the checks before sending, the request body and the
 // rows of the prepared-cards table (kind TK).
 #include "catalogue/CardLists.h"
@@ -66,7 +67,10 @@ QString cardProblem(const Card& card);
 QString composedName(const Card& card);
 
 // JSON text helpers: a string literal with exactly the given text.
-QString jsonString(const QString& text);
+inline QString jsonString(const QString& text)
+{
+    return net::jsonString(text);
+}
 
 // One element of the feed array. batchRow puts attribute 12 last.
 QString cardJson(const Card& card, int moderation, bool batchRow = false);

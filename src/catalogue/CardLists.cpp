@@ -1,5 +1,7 @@
 #include "catalogue/CardLists.h"
 
+#include "net/HttpTexts.h"
+
 #include <QRegularExpression>
 
 namespace catalogue {
@@ -255,24 +257,17 @@ QString httpStatusText(int status)
         return QStringLiteral("ОК");
     case 304:
         return QStringLiteral("Страница не изменилась");
-    case 400:
-        return QStringLiteral("Ошибка в параметрах запроса");
-    case 401:
-        return QStringLiteral("Не авторизован, в запросе отсутствует apikey/token");
-    case 403:
-        return QStringLiteral("Нет доступа к запрашиваемой информации");
-    case 404:
-        return QStringLiteral("Запрашиваемая информация не найдена");
-    case 413:
-        return QStringLiteral("Размер запроса превышает лимит");
-    case 429:
-        return QStringLiteral("Превышен лимит запросов к API");
-    case 500:
-        return QStringLiteral("Внутренняя ошибка сервера");
-    case 501:
-        return QStringLiteral("Метод не существует");
     case 503:
         return QStringLiteral("Сервис недоступен. Повторите запрос позже");
+    case 400:
+    case 401:
+    case 403:
+    case 404:
+    case 413:
+    case 429:
+    case 500:
+    case 501:
+        return net::HttpStatusMessage(status);
     default:
         return QStringLiteral("Не известная ошибка");
     }

@@ -192,20 +192,6 @@ ApiResult NkLink::signDocuments(const QByteArray& body) const
 
 // ---------------------------------------------------------------------------------------------
 
-int retryAfterSeconds(const QString& headers)
-{
-    for (const QString& line : headers.split(QLatin1Char('\n'))) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 &&
-            line.left(colon).trimmed().compare(QLatin1String("retry-after"), Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const int s = line.mid(colon + 1).trimmed().toInt(&ok);
-            return ok && s >= 0 ? s : 0;
-        }
-    }
-    return 0;
-}
-
 ProductRecord readProduct(const NkLink& link, const QString& gtin)
 {
     const ApiResult r = link.product(gtin);

@@ -3,6 +3,7 @@
 // sent in Punycode), the GIS MT access token and, when the participant has one, the producer's
 // API key.
 #include "net/Hosts.h"
+#include "net/HttpTexts.h"
 #include "net/Transport.h"
 
 #include <QDate>
@@ -97,7 +98,6 @@ ProductRecord readProduct(const NkLink& link, const QString& gtin);
 QString productName(const NkLink& link, const QString& gtin);
 // The same from a record already read.
 QString productNameOf(const ProductRecord& record);
-// The seconds of a "retry-after" header line, 0 when absent.
-int retryAfterSeconds(const QString& headers);
+using net::retryAfterSeconds;
 
 } // namespace catalogue

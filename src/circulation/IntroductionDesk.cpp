@@ -125,17 +125,7 @@ QString IntroductionDesk::saveFile(const IntroFields& fields)
 void IntroductionDesk::dropRepeats()
 {
     m_table.findDuplicates(CodeTable::Id, [this](const CodeTable::DuplicateQuestion& q) {
-        switch (m_dialogs.message(MessageKind::Confirmation, CodeTable::kDuplicateTitle,
-                                  CodeTable::duplicateQuestionText(q), Buttons::Duplicate)) {
-        case Answer::Yes:
-            return CodeTable::DuplicateAnswer::Delete;
-        case Answer::YesToAll:
-            return CodeTable::DuplicateAnswer::DeleteAll;
-        case Answer::No:
-            return CodeTable::DuplicateAnswer::Keep;
-        default:
-            return CodeTable::DuplicateAnswer::Stop;
-        }
+        return CodeTable::askAboutDuplicate(m_dialogs, q);
     });
     if (tableChanged)
         tableChanged();

@@ -55,18 +55,9 @@ void ReportDesk::dropRepeats()
         const int before = m_table.rowCount();
         bool stopped = false;
         const int found = m_table.findDuplicates(CodeTable::Id, [&](const CodeTable::DuplicateQuestion& q) {
-            switch (dialogs.message(MessageKind::Confirmation, CodeTable::kDuplicateTitle,
-                                    CodeTable::duplicateQuestionText(q), Buttons::Duplicate)) {
-            case Answer::Yes:
-                return CodeTable::DuplicateAnswer::Delete;
-            case Answer::YesToAll:
-                return CodeTable::DuplicateAnswer::DeleteAll;
-            case Answer::No:
-                return CodeTable::DuplicateAnswer::Keep;
-            default:
-                stopped = true;
-                return CodeTable::DuplicateAnswer::Stop;
-            }
+            const CodeTable::DuplicateAnswer a = CodeTable::askAboutDuplicate(dialogs, q);
+            stopped = a == CodeTable::DuplicateAnswer::Stop;
+            return a;
         });
         if (found == 0 || stopped || m_table.rowCount() == before)
             break;

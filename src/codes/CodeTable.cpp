@@ -2,6 +2,7 @@
 
 #include "codes/CodeRules.h"
 #include "core/Cp1251.h"
+#include "platform/Dialogs.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,21 @@
 const QStringList CodeTable::kDefaultHeaders = {QStringLiteral("№"), QStringLiteral("КИ (код идентификации)"),
                                                 QStringLiteral("Ключ")};
 const QVector<int> CodeTable::kDefaultWidths = {62, 260, 790};
+
+CodeTable::DuplicateAnswer CodeTable::askAboutDuplicate(Dialogs& dialogs, const DuplicateQuestion& q)
+{
+    switch (dialogs.message(MessageKind::Confirmation, kDuplicateTitle, duplicateQuestionText(q),
+                            Buttons::Duplicate)) {
+    case Answer::Yes:
+        return DuplicateAnswer::Delete;
+    case Answer::YesToAll:
+        return DuplicateAnswer::DeleteAll;
+    case Answer::No:
+        return DuplicateAnswer::Keep;
+    default:
+        return DuplicateAnswer::Stop;
+    }
+}
 
 QString CodeTable::duplicateQuestionText(const DuplicateQuestion& q)
 {

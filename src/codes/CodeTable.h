@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class Dialogs;
+
 // The code table: the working set of every operation. A grid of text cells, row 0 the first
 // data row, column 0 the row number, column 1 the identification part, column 2 the key,
 // column 3 (when present) a status word. An empty table keeps one empty row. The header texts,
@@ -73,6 +75,8 @@ public:
     static inline const QString kDuplicateTitle = QStringLiteral("Обнаружены дубли кодов маркировки");
     enum class DuplicateAnswer { Delete, DeleteAll, Keep, Stop };
     using DuplicateAsker = std::function<DuplicateAnswer(const DuplicateQuestion&)>;
+    // The four-button question about one pair put to the user.
+    static DuplicateAnswer askAboutDuplicate(Dialogs& dialogs, const DuplicateQuestion& q);
     // Orders the rows as sortByColumn, walks them and deletes one of each duplicate pair.
     // Without an asker every duplicate is deleted. Returns the number of duplicate pairs met.
     int findDuplicates(int col, const DuplicateAsker& ask = {});

@@ -394,20 +394,6 @@ QString nkProductUrl(const Hosts& hosts, const QString& gtin)
            QStringLiteral("?gtin=") + QString::fromLatin1(QUrl::toPercentEncoding(gtin));
 }
 
-int retryAfterSeconds(const QString& headers)
-{
-    for (const QString& line : headers.split(QLatin1Char('\n'))) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 &&
-            line.left(colon).trimmed().compare(QLatin1String("retry-after"), Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const int s = line.mid(colon + 1).trimmed().toInt(&ok);
-            return ok && s >= 0 ? s : 0;
-        }
-    }
-    return 0;
-}
-
 ProductInfo productInfoLines(int status, const QString& answer, const QString& headers, const QString& gtin,
                              bool withRow)
 {

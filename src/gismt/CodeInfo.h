@@ -1,5 +1,6 @@
 #pragma once
 #include "net/Hosts.h"
+#include "net/HttpTexts.h"
 #include "net/Transport.h"
 
 #include <QDate>
@@ -157,7 +158,7 @@ ScannedInfo InfoOneCIS(const GisLink& link, const QString& code, Dialogs& dialog
 
 // GS1 RUS product information.
 QString nkProductUrl(const Hosts& hosts, const QString& gtin);
-int retryAfterSeconds(const QString& headers);
+using net::retryAfterSeconds;
 struct ProductInfo
 {
     bool ok = false;

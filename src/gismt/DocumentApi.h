@@ -1,4 +1,5 @@
 #pragma once
+#include "net/JsonText.h"
 #include "net/Transport.h"
 
 #include <QByteArray>
@@ -19,7 +20,10 @@ QString StatusDocument(const QString& status);
 
 // A JSON string literal (quotes included) with quotes, backslashes and control characters
 // escaped: values from files and the user never break the text they are put in.
-QString jsonText(const QString& value);
+inline QString jsonText(const QString& value)
+{
+    return net::jsonString(value);
+}
 
 // The envelope every document travels in, members in this order: document_format,
 // product_document (Base64 of the body bytes, one line), signature, type.

@@ -1,6 +1,7 @@
 #include "net/HttpTexts.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace net {
 
@@ -28,6 +29,20 @@ QString HttpStatusMessage(int status)
     default:
         return QStringLiteral("Неизвестный ответ");
     }
+}
+
+int retryAfterSeconds(const QString& headers)
+{
+    for (const QString& line : headers.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0 &&
+            line.left(colon).trimmed().compare(QLatin1String("retry-after"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const int s = line.mid(colon + 1).trimmed().toInt(&ok);
+            return ok && s >= 0 ? s : 0;
+        }
+    }
+    return 0;
 }
 
 QString XMLtoString(const QString& text)

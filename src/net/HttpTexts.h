@@ -6,6 +6,9 @@ namespace net {
 // Russian explanation of an HTTP status for error texts.
 QString HttpStatusMessage(int status);
 
+// The seconds of a "retry-after" header line (any case), 0 when absent or not a number.
+int retryAfterSeconds(const QString& headers);
+
 // Decodes the five XML character references, one pass per reference over the whole text, in
 // the program's fixed order (so "&amp;lt;" stays "&lt;" but "&amp;quot;" becomes a quote).
 QString XMLtoString(const QString& text);

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/JsonText.h"
 #include <QString>
 
 // Words the order station's values are shown with, and the texts of its error answers.
@@ -21,6 +22,9 @@ QString globalErrorsText(const QString& answer);
 QString firstGlobalError(const QString& answer);
 
 // A JSON string literal with every character escaped as JSON wants it.
-QString jsonString(const QString& text);
+inline QString jsonString(const QString& text)
+{
+    return net::jsonString(text);
+}
 
 } // namespace suz

@@ -533,17 +533,7 @@ int TMarkirovka::FindDuplicates(int col, bool ask)
     CodeTable::DuplicateAsker asker;
     if (ask) {
         asker = [this](const CodeTable::DuplicateQuestion& q) {
-            switch (m_dialogs.message(MessageKind::Confirmation, CodeTable::kDuplicateTitle,
-                                      CodeTable::duplicateQuestionText(q), Buttons::Duplicate)) {
-            case Answer::Yes:
-                return CodeTable::DuplicateAnswer::Delete;
-            case Answer::YesToAll:
-                return CodeTable::DuplicateAnswer::DeleteAll;
-            case Answer::No:
-                return CodeTable::DuplicateAnswer::Keep;
-            default:
-                return CodeTable::DuplicateAnswer::Stop;
-            }
+            return CodeTable::askAboutDuplicate(m_dialogs, q);
         };
     }
     const int count = m_table.findDuplicates(col, asker);

@@ -247,18 +247,9 @@ bool TPackingTab::askDuplicates()
         return true;
     bool stopped = false;
     table.findDuplicates(1, [this, &stopped](const CodeTable::DuplicateQuestion& q) {
-        switch (m_host.dialogs().message(MessageKind::Confirmation, CodeTable::kDuplicateTitle,
-                                         CodeTable::duplicateQuestionText(q), Buttons::Duplicate)) {
-        case Answer::Yes:
-            return CodeTable::DuplicateAnswer::Delete;
-        case Answer::YesToAll:
-            return CodeTable::DuplicateAnswer::DeleteAll;
-        case Answer::No:
-            return CodeTable::DuplicateAnswer::Keep;
-        default:
-            stopped = true;
-            return CodeTable::DuplicateAnswer::Stop;
-        }
+        const CodeTable::DuplicateAnswer a = CodeTable::askAboutDuplicate(m_host.dialogs(), q);
+        stopped = a == CodeTable::DuplicateAnswer::Stop;
+        return a;
     });
     m_host.tableFilled();
     return !stopped;
