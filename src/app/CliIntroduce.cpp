@@ -2,6 +2,7 @@
 
 #include "app/CliDialogs.h"
 #include "app/CliImport.h"
+#include "app/CliOptions.h"
 #include "circulation/IntroductionDesk.h"
 #include "codes/CodeImport.h"
 #include "codes/CodeTable.h"
@@ -12,15 +13,6 @@
 namespace {
 
 using namespace circulation;
-
-int choice(const QString& given, const QStringList& captions)
-{
-    bool number = false;
-    const int i = given.trimmed().toInt(&number);
-    if (number)
-        return i >= 0 && i < captions.size() ? i : -1;
-    return int(captions.indexOf(given.trimmed()));
-}
 
 bool dateOption(const CliContext& ctx, const char* name, QDate* date)
 {
@@ -65,17 +57,17 @@ int runIntroduce(CliContext& ctx)
     f.permitKind =
         stored.permitKind() >= 0 && stored.permitKind() < kPermitKinds.size() ? stored.permitKind() : 0;
 
-    const int kind = choice(ctx.opts.value("kind", QString::number(stored.kind())), kIntroKinds);
+    const int kind = listChoice(ctx.opts.value("kind", QString::number(stored.kind())), kIntroKinds);
     if (kind < 0)
         return ctx.fail(QStringLiteral("Вид ввода в оборот: номер 0..5 или название из списка"));
     f.kind = IntroKind(kind);
     if (ctx.opts.isSet("permit-kind")) {
-        f.permitKind = choice(ctx.opts.value("permit-kind"), kPermitKinds);
+        f.permitKind = listChoice(ctx.opts.value("permit-kind"), kPermitKinds);
         if (f.permitKind < 0)
             return ctx.fail(QStringLiteral("Вид документа соответствия: 0, 1 или название из списка"));
     }
     if (ctx.opts.isSet("country")) {
-        f.country = choice(ctx.opts.value("country"), kExportCountries);
+        f.country = listChoice(ctx.opts.value("country"), kExportCountries);
         if (f.country < 0)
             return ctx.fail(QStringLiteral("Страна экспортер: номер 0..3 или название из списка"));
     }

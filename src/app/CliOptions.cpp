@@ -97,3 +97,15 @@ QString cliHelpText(const char* usage, const QList<CliOption>& options)
                 QString::fromUtf8(options[i].help) + QLatin1Char('\n');
     return text;
 }
+
+int listChoice(const QString& given, const QStringList& captions)
+{
+    bool number = false;
+    const int i = given.trimmed().toInt(&number);
+    if (number)
+        return i >= 0 && i < captions.size() ? i : -1;
+    for (int k = 0; k < captions.size(); ++k)
+        if (captions[k].trimmed() == given.trimmed())
+            return k;
+    return -1;
+}

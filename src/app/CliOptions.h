@@ -42,5 +42,9 @@ private:
     QMap<QString, QStringList> m_all;
 };
 
+// An item of a window's list named by its index or its caption (blanks around either side
+// ignored); -1 when it is neither.
+int listChoice(const QString& given, const QStringList& captions);
+
 // The help of a verb: its usage line, then one line per option.
 QString cliHelpText(const char* usage, const QList<CliOption>& options);

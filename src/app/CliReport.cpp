@@ -2,6 +2,7 @@
 
 #include "app/CliDialogs.h"
 #include "app/CliImport.h"
+#include "app/CliOptions.h"
 #include "circulation/ReportDesk.h"
 #include "codes/CodeFiles.h"
 #include "codes/CodeImport.h"
@@ -14,19 +15,6 @@
 namespace {
 
 using namespace circulation;
-
-// An index or a caption of a list; -1 when it is neither.
-int choice(const QString& given, const QStringList& captions)
-{
-    bool number = false;
-    const int i = given.trimmed().toInt(&number);
-    if (number)
-        return i >= 0 && i < captions.size() ? i : -1;
-    for (int k = 0; k < captions.size(); ++k)
-        if (captions[k].trimmed() == given.trimmed())
-            return k;
-    return -1;
-}
 
 // The window's answers: go on with every question, delete every repeat.
 Answer goOn(const QString&, Buttons buttons)
@@ -142,11 +130,11 @@ int runReport(CliContext& ctx)
     }
 
     ReportRequest request;
-    const int kind = choice(ctx.opts.value("kind", QStringLiteral("0")), kReportKinds);
+    const int kind = listChoice(ctx.opts.value("kind", QStringLiteral("0")), kReportKinds);
     if (kind < 0)
         return ctx.fail(QStringLiteral("Вид отчета: 0 (Нанесение) или 1 (Отбраковка)"));
     request.kind = ReportKind(kind);
-    request.reason = choice(ctx.opts.value("reason", QStringLiteral("0")), kDropoutReasons);
+    request.reason = listChoice(ctx.opts.value("reason", QStringLiteral("0")), kDropoutReasons);
     if (request.reason < 0)
         return ctx.fail(QStringLiteral("Причина отбраковки: номер 0..11 или название из списка"));
     request.kpp = ctx.opts.value("kpp");

@@ -236,6 +236,25 @@ ReportDesk::Poll ReportDesk::poll(const QString& reportId, ReportKind kind)
     return out;
 }
 
+std::optional<ReceiptCodes> ReportDesk::receiptCodes(const QString& reportId, const QString& docId)
+{
+    Dialogs& dialogs = m_gis.dialogs();
+    // No processed operation yet: there is no document to ask for.
+    const suz::SuzClient::Reply document =
+        docId.isEmpty() ? suz::SuzClient::Reply{} : m_suz.GetDocument(reportId, docId);
+    if (document.value.trimmed().isEmpty()) {
+        if (document.error.isEmpty())
+            dialogs.error(kMsgNoDocument);
+        return std::nullopt;
+    }
+    ReceiptCodes read = readReceiptDocument(document.value);
+    if (read.state != ReceiptCodes::Read) {
+        dialogs.error(read.message());
+        return std::nullopt;
+    }
+    return read;
+}
+
 bool ReportDesk::receiptIntoTable(const QString& reportId)
 {
     Dialogs& dialogs = m_gis.dialogs();
@@ -248,19 +267,10 @@ bool ReportDesk::receiptIntoTable(const QString& reportId)
         dialogs.error(receipts.error);
         return false;
     }
-    const suz::SuzClient::Reply document =
-        receipts.docId.isEmpty() ? suz::SuzClient::Reply{} : m_suz.GetDocument(reportId, receipts.docId);
-    if (document.value.trimmed().isEmpty()) {
-        if (document.error.isEmpty())
-            dialogs.error(kMsgNoDocument);
+    const std::optional<ReceiptCodes> read = receiptCodes(reportId, receipts.docId);
+    if (!read)
         return false;
-    }
-    const ReceiptCodes read = readReceiptDocument(document.value);
-    if (read.state != ReceiptCodes::Read) {
-        dialogs.error(read.message());
-        return false;
-    }
-    putResults(m_table, read.codes, progress);
+    putResults(m_table, read->codes, progress);
     changed();
     checkStatusColumn(false);
     dialogs.message(
@@ -304,20 +314,10 @@ bool ReportDesk::receiptOnDemand(const QString& listText, const QString& partici
         dialogs.error(receipts.error);
     if (!receipts.text.isEmpty())
         dialogs.info(QStringLiteral("РЕЗУЛЬТАТ ОБРАБОТКИ ОТЧЕТА: \r\n") + receipts.text);
-    // No processed operation yet: there is no document to ask for.
-    const suz::SuzClient::Reply document =
-        receipts.docId.isEmpty() ? suz::SuzClient::Reply{} : m_suz.GetDocument(id, receipts.docId);
-    if (document.value.trimmed().isEmpty()) {
-        if (document.error.isEmpty())
-            dialogs.error(kMsgNoDocument);
+    const std::optional<ReceiptCodes> read = receiptCodes(id, receipts.docId);
+    if (!read)
         return false;
-    }
-    const ReceiptCodes read = readReceiptDocument(document.value);
-    if (read.state != ReceiptCodes::Read) {
-        dialogs.error(read.message());
-        return false;
-    }
-    fillFromReceipt(m_table, read.codes);
+    fillFromReceipt(m_table, read->codes);
     changed();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "circulation/Reports.h"
 
 #include <functional>
+#include <optional>
 
 class AppPaths;
 class Clock;
@@ -89,6 +90,9 @@ private:
     // The status check of column 3 only; the rest of the table stays as it is.
     void checkStatusColumn(bool longPause);
     void changed();
+    // The codes of the receipt document docId of a report; nothing (the message shown) when
+    // there is no document yet or it cannot be read.
+    std::optional<ReceiptCodes> receiptCodes(const QString& reportId, const QString& docId);
 
     gismt::GisSession& m_gis;
     suz::SuzClient& m_suz;

@@ -23,29 +23,6 @@
 
 using namespace circulation;
 
-namespace {
-
-QWidget* row(std::initializer_list<QWidget*> controls)
-{
-    auto* w = new QWidget;
-    auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : controls)
-        lay->addWidget(c);
-    lay->addStretch();
-    return w;
-}
-
-QDateEdit* dateEdit(const QString& name)
-{
-    auto* d = named(new QDateEdit, name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-} // namespace
-
 TCorrectionTab::TCorrectionTab(TabHost& host, QWidget* parent)
     : TabPage(host, QStringLiteral("tsKorrekt"), parent)
 {
@@ -89,11 +66,11 @@ TCorrectionTab::TCorrectionTab(TabHost& host, QWidget* parent)
     auto* left = new QWidget;
     auto* leftLay = new QVBoxLayout(left);
     leftLay->setContentsMargins(0, 0, 0, 0);
-    leftLay->addWidget(row({cbDatePrKor, dtpDatePrKor, ckbTipEmicKor, cbTipEmisKor}));
-    leftLay->addWidget(row({new QLabel(QStringLiteral("Разрешительный док.:")), cbVidDocKorr,
-                            new QLabel(QStringLiteral("Номер документа (РД):")), edNameDokKorr}));
-    leftLay->addWidget(
-        row({new QLabel(QStringLiteral("Дата:")), dtpDateSertKorr, sbAddSert, sbSearchRD, cbCisChange}));
+    leftLay->addWidget(controlRow({cbDatePrKor, dtpDatePrKor, ckbTipEmicKor, cbTipEmisKor}));
+    leftLay->addWidget(controlRow({new QLabel(QStringLiteral("Разрешительный док.:")), cbVidDocKorr,
+                                   new QLabel(QStringLiteral("Номер документа (РД):")), edNameDokKorr}));
+    leftLay->addWidget(controlRow(
+        {new QLabel(QStringLiteral("Дата:")), dtpDateSertKorr, sbAddSert, sbSearchRD, cbCisChange}));
     leftLay->addStretch();
     auto* lay = new QHBoxLayout(this);
     lay->addWidget(left);

@@ -29,14 +29,6 @@ QWidget* panel(const QString& name, std::initializer_list<QWidget*> controls)
     return w;
 }
 
-QDateEdit* dateEdit(const QString& name)
-{
-    auto* d = named(new QDateEdit, name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 } // namespace
 
 TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)

@@ -107,18 +107,27 @@ void TPackingTab::btnSaveSSCCClick()
     s.setNextNumber(edNmSSCC->text().trimmed().toLongLong());
 }
 
-void TPackingTab::sbGenerateClick()
+// The start number and the company prefix both new SSCC runs need; a bad start number is reset.
+bool TPackingTab::ssccNumberingReady()
 {
     Dialogs& dialogs = m_host.dialogs();
     if (const QString p = startNumberProblem(edNmSSCC->text()); !p.isEmpty()) {
         dialogs.error(p);
         edNmSSCC->setText(QStringLiteral("1"));
-        return;
+        return false;
     }
     if (const QString p = prefixProblem(edGCP->text()); !p.isEmpty()) {
         dialogs.error(p);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TPackingTab::sbGenerateClick()
+{
+    Dialogs& dialogs = m_host.dialogs();
+    if (!ssccNumberingReady())
+        return;
     if (const QString p = countProblem(edKolSSCC->text()); !p.isEmpty()) {
         dialogs.error(p);
         edKolSSCC->setText(QStringLiteral("1"));
@@ -164,15 +173,8 @@ void TPackingTab::sbGenerateClick()
 void TPackingTab::bDivSSccClick()
 {
     Dialogs& dialogs = m_host.dialogs();
-    if (const QString p = startNumberProblem(edNmSSCC->text()); !p.isEmpty()) {
-        dialogs.error(p);
-        edNmSSCC->setText(QStringLiteral("1"));
+    if (!ssccNumberingReady())
         return;
-    }
-    if (const QString p = prefixProblem(edGCP->text()); !p.isEmpty()) {
-        dialogs.error(p);
-        return;
-    }
     if (const QString p = perPackProblem(edDivSScc->text()); !p.isEmpty()) {
         dialogs.error(p);
         edDivSScc->setFocus();

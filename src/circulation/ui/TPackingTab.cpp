@@ -26,17 +26,6 @@ using namespace circulation;
 
 namespace {
 
-QWidget* row(std::initializer_list<QWidget*> controls)
-{
-    auto* w = new QWidget;
-    auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : controls)
-        lay->addWidget(c);
-    lay->addStretch();
-    return w;
-}
-
 QLabel* label(const QString& text)
 {
     return new QLabel(text);
@@ -111,30 +100,31 @@ TPackingTab::TPackingTab(TabHost& host, QWidget* parent) : TabPage(host, QString
     btnGetAgregatDok = button(QStringLiteral("Запросить агрегаты"), QStringLiteral("btnGetAgregatDok"));
 
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(
-        row({label(QStringLiteral("Вид документа: ")), cbAgregat, label(QStringLiteral("Тип упаковки: ")),
-             cbTypeUpak, label(QStringLiteral("Тип операции: ")), cbTipOperaz, cbKillAll, cbtnAgregatXML,
-             btnAgregat}));
-    m_packListRow = row({label(QStringLiteral("Упаковка (КИТУ):")), cbATK, btnGetAgregatDok});
+    lay->addWidget(controlRow({label(QStringLiteral("Вид документа: ")), cbAgregat,
+                               label(QStringLiteral("Тип упаковки: ")), cbTypeUpak,
+                               label(QStringLiteral("Тип операции: ")), cbTipOperaz, cbKillAll,
+                               cbtnAgregatXML, btnAgregat}));
+    m_packListRow = controlRow({label(QStringLiteral("Упаковка (КИТУ):")), cbATK, btnGetAgregatDok});
     lay->addWidget(m_packListRow);
     m_aggregationOnly = new QWidget;
     auto* agg = new QVBoxLayout(m_aggregationOnly);
     agg->setContentsMargins(0, 0, 0, 0);
-    agg->addWidget(row({lbSSCC, edSSCC, btnSSCCRnd, cbClearSSCC, sbPrintSSCC, sbCheckSSCC, sbPrintAllSSCC}));
+    agg->addWidget(
+        controlRow({lbSSCC, edSSCC, btnSSCCRnd, cbClearSSCC, sbPrintSSCC, sbCheckSSCC, sbPrintAllSSCC}));
     // The SSCC panel on two lines (its parameters, then what is done with them), so it fits a
     // window of 1400 pixels; "Распределить по" reads on with its count and unit.
     m_ssccPanel = new QWidget;
     auto* ssccLines = new QVBoxLayout(m_ssccPanel);
     ssccLines->setContentsMargins(0, 0, 0, 0);
-    ssccLines->addWidget(row({label(QStringLiteral("Префикс предприятия (GCP):")), edGCP,
-                              label(QStringLiteral("Расширение: ")), cbRSScc,
-                              label(QStringLiteral("Нумерация с номера: ")), edNmSSCC, btnSaveSSCC}));
-    ssccLines->addWidget(row({edKolSSCC, sbGenerate, bDivSScc, edDivSScc,
-                              label(QStringLiteral("шт. в упаковке")), sbSaveSsccExcel}));
+    ssccLines->addWidget(controlRow({label(QStringLiteral("Префикс предприятия (GCP):")), edGCP,
+                                     label(QStringLiteral("Расширение: ")), cbRSScc,
+                                     label(QStringLiteral("Нумерация с номера: ")), edNmSSCC, btnSaveSSCC}));
+    ssccLines->addWidget(controlRow({edKolSSCC, sbGenerate, bDivSScc, edDivSScc,
+                                     label(QStringLiteral("шт. в упаковке")), sbSaveSsccExcel}));
     agg->addWidget(m_ssccPanel);
-    agg->addWidget(row({sbOpenUpak, bDivKitu, edDivKitu, label(QStringLiteral("шт. в упаковке")),
-                        sbSaveKiguXls, sbStartPrint}));
-    agg->addWidget(row({sbManyAgr, CBAgrSelect, sbTsdAgr}));
+    agg->addWidget(controlRow({sbOpenUpak, bDivKitu, edDivKitu, label(QStringLiteral("шт. в упаковке")),
+                               sbSaveKiguXls, sbStartPrint}));
+    agg->addWidget(controlRow({sbManyAgr, CBAgrSelect, sbTsdAgr}));
     lay->addWidget(m_aggregationOnly);
     lay->addStretch();
 

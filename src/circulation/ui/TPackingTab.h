@@ -69,6 +69,7 @@ private:
     // After a step that made a multi-pack table.
     void becameMultiPack();
     bool askDuplicates();
+    bool ssccNumberingReady();
     bool ssccTemplateReady(QString* path);
     void printSsccCodes(const QStringList& codes);
     int packKind() const;

@@ -25,19 +25,6 @@ using namespace circulation;
 
 namespace {
 
-QWidget* row(std::initializer_list<QWidget*> controls, const char* name = nullptr)
-{
-    auto* w = new QWidget;
-    if (name)
-        w->setObjectName(QString::fromLatin1(name));
-    auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : controls)
-        lay->addWidget(c);
-    lay->addStretch();
-    return w;
-}
-
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 } // namespace
@@ -85,26 +72,26 @@ TWithdrawalTab::TWithdrawalTab(TabHost& host, QWidget* parent)
     bbAddMod->setToolTip(QStringLiteral("Добавить место осуществления деятельности (МОД)"));
     sbVivod = named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVivod"));
 
-    pDoc = row(
+    pDoc = controlRow(
         {new QLabel(QStringLiteral("Документ №")), DocVivod, new QLabel(QStringLiteral("от")), DateSpisan},
         "pDoc");
-    pKassa = row({new QLabel(QStringLiteral("Цена:")), edPriceVib, ckbTabPrice}, "pKassa");
-    pCountry = row({new QLabel(QStringLiteral("Страна экспорт.:")), cbOKSM,
-                    new QLabel(QStringLiteral("ИНН (аналог):")), edINNexp},
-                   "pCountry");
-    pBuyer = row({new QLabel(QStringLiteral("ИНН покупателя: ")), edPokINN}, "pBuyer");
-    pOpisan = row({lbOpisan, edOpisan}, "pOpisan");
-    pKpp = row({new QLabel(QStringLiteral("КПП:")), acbKppReceipt}, "pKpp");
-    pMod = row({new QLabel(QStringLiteral("Код ФИАС: ")), acbFiasReceipt, pKpp,
-                new QLabel(QStringLiteral("Адрес: ")), acbAdresReceipt, bbMyMod, bbAddMod},
-               "pMod");
+    pKassa = controlRow({new QLabel(QStringLiteral("Цена:")), edPriceVib, ckbTabPrice}, "pKassa");
+    pCountry = controlRow({new QLabel(QStringLiteral("Страна экспорт.:")), cbOKSM,
+                           new QLabel(QStringLiteral("ИНН (аналог):")), edINNexp},
+                          "pCountry");
+    pBuyer = controlRow({new QLabel(QStringLiteral("ИНН покупателя: ")), edPokINN}, "pBuyer");
+    pOpisan = controlRow({lbOpisan, edOpisan}, "pOpisan");
+    pKpp = controlRow({new QLabel(QStringLiteral("КПП:")), acbKppReceipt}, "pKpp");
+    pMod = controlRow({new QLabel(QStringLiteral("Код ФИАС: ")), acbFiasReceipt, pKpp,
+                       new QLabel(QStringLiteral("Адрес: ")), acbAdresReceipt, bbMyMod, bbAddMod},
+                      "pMod");
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(row({new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
-                        new QLabel(QStringLiteral("Вид документа:")), cbVidDoc,
-                        new QLabel(QStringLiteral("Название док.: ")), edNameDoc}));
-    lay->addWidget(row(
+    lay->addWidget(controlRow({new QLabel(QStringLiteral("Причина вывода:")), cbPrichina,
+                               new QLabel(QStringLiteral("Вид документа:")), cbVidDoc,
+                               new QLabel(QStringLiteral("Название док.: ")), edNameDoc}));
+    lay->addWidget(controlRow(
         {new QLabel(QStringLiteral("Дата вывода: ")), DateReceipt, pDoc, pKassa, pCountry, pBuyer, pOpisan}));
-    lay->addWidget(row({pMod, sbVivod}));
+    lay->addWidget(controlRow({pMod, sbVivod}));
     lay->addStretch();
 
     connect(DocVivod, &QLineEdit::textChanged, this,

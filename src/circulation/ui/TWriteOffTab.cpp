@@ -25,22 +25,6 @@
 
 using namespace circulation;
 
-namespace {
-
-QWidget* row(std::initializer_list<QWidget*> controls, const QString& name = {})
-{
-    auto* w = new QWidget;
-    w->setObjectName(name);
-    auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : controls)
-        lay->addWidget(c);
-    lay->addStretch();
-    return w;
-}
-
-} // namespace
-
 TWriteOffTab::TWriteOffTab(TabHost& host, QWidget* parent)
     : TabPage(host, QStringLiteral("tsSpisanie"), parent)
 {
@@ -82,19 +66,20 @@ TWriteOffTab::TWriteOffTab(TabHost& host, QWidget* parent)
                          QStringLiteral("sbVibitieXML"));
     sbVibitie = named(new QPushButton(QStringLiteral("Отправить в ГИС МТ")), QStringLiteral("sbVibitie"));
 
-    pCountry = row({new QLabel(QStringLiteral("Страна экспортa:")), cbOksmVib}, QStringLiteral("pCountry"));
-    pExport =
-        row({pCountry, new QLabel(QStringLiteral("ИНН (аналог):")), edINNexpVib}, QStringLiteral("pExport"));
-    pFias = row({new QLabel(QStringLiteral("Код ФИАС площадки: ")), cbAdres, bbMyModOff, lbAdresFias},
-                QStringLiteral("pFias"));
-    pKpp = row({new QLabel(QStringLiteral("КПП площадки: ")), cbKppVib, bbGetKpp, lbAdresKpp},
-               QStringLiteral("pKpp"));
+    pCountry =
+        controlRow({new QLabel(QStringLiteral("Страна экспортa:")), cbOksmVib}, QStringLiteral("pCountry"));
+    pExport = controlRow({pCountry, new QLabel(QStringLiteral("ИНН (аналог):")), edINNexpVib},
+                         QStringLiteral("pExport"));
+    pFias = controlRow({new QLabel(QStringLiteral("Код ФИАС площадки: ")), cbAdres, bbMyModOff, lbAdresFias},
+                       QStringLiteral("pFias"));
+    pKpp = controlRow({new QLabel(QStringLiteral("КПП площадки: ")), cbKppVib, bbGetKpp, lbAdresKpp},
+                      QStringLiteral("pKpp"));
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(row({new QLabel(QStringLiteral("Причина списания:")), cbReason,
-                        new QLabel(QStringLiteral("Вид документа:")), cbVidAkt, edNamePD}));
-    lay->addWidget(row({new QLabel(QStringLiteral("Документ №")), DocKill,
-                        new QLabel(QStringLiteral("Дата док.")), DateKill, cbChild, pExport}));
-    lay->addWidget(row({pFias, pKpp, sbVibitieXML, sbVibitie}));
+    lay->addWidget(controlRow({new QLabel(QStringLiteral("Причина списания:")), cbReason,
+                               new QLabel(QStringLiteral("Вид документа:")), cbVidAkt, edNamePD}));
+    lay->addWidget(controlRow({new QLabel(QStringLiteral("Документ №")), DocKill,
+                               new QLabel(QStringLiteral("Дата док.")), DateKill, cbChild, pExport}));
+    lay->addWidget(controlRow({pFias, pKpp, sbVibitieXML, sbVibitie}));
     lay->addStretch();
 
     connect(cbReason, &QComboBox::currentTextChanged, this, [this] { cbReasonSelect(); });

@@ -1,6 +1,7 @@
 #include "codes/ui/TabPage.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
@@ -49,4 +50,25 @@ void paintRequired(QLineEdit* edit, bool ok)
     pal.setColor(QPalette::Base, ok ? QApplication::palette().color(QPalette::Base) : kRequired);
     edit->setPalette(pal);
     edit->setProperty("required", !ok);
+}
+
+QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& name)
+{
+    auto* w = new QWidget;
+    if (!name.isEmpty())
+        w->setObjectName(name);
+    auto* lay = new QHBoxLayout(w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* c : controls)
+        lay->addWidget(c);
+    lay->addStretch();
+    return w;
+}
+
+QDateEdit* dateEdit(const QString& name)
+{
+    auto* d = named(new QDateEdit, name);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->setCalendarPopup(true);
+    return d;
 }

@@ -10,6 +10,7 @@ class AppPaths;
 class Clock;
 class CodeTable;
 class IniFile;
+class QDateEdit;
 class QLineEdit;
 namespace gismt {
 class GisSession;
@@ -107,3 +108,9 @@ template <class W> W* named(W* w, const QString& name)
     w->setObjectName(name);
     return w;
 }
+
+// Controls side by side on one line, left-aligned, without margins; name becomes the line's
+// objectName when given.
+QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& name = QString());
+// A date field "dd.mm.yyyy" with a calendar drop-down.
+QDateEdit* dateEdit(const QString& name);

@@ -55,14 +55,6 @@ QLineEdit* edit(const QString& name)
     return named(new QLineEdit, name);
 }
 
-QDateEdit* dateEdit(const QString& name)
-{
-    auto* d = named(new QDateEdit, name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 // The rate column edits through a drop-down of the six rates.
 class RateDelegate : public QStyledItemDelegate
 {
