@@ -272,7 +272,7 @@ TEST(CatalogueCard, BatchRowsPutTheKindLastAndCheckInOrder)
          "Не во всех строках указано количество или единица его измерения (первая строка=2)\r\n" + fix},
         {[](QVector<QStringList>& r) { r[0][11].clear(); },
          "Не во всех строках указана концентрация никотина\r\n" + fix},
-        {[](QVector<QStringList>& r) { r.resize(501, r[0]); },
+        {[](QVector<QStringList>& r) { r.resize(501, QStringList(r[0])); },
          "Количество карточек в одном пакете не может превышать 500\r\nРазделите таблицу на части и "
          "попробуйте снова"},
     };

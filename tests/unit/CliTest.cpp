@@ -50,7 +50,7 @@ TEST(Cli, BadInputIsRefusedOnStderrWithStatusOne)
     const QString codes = dir.filePath("codes.csv"), out = dir.filePath("out.pdf");
     const QByteArray codeBytes("04601234567893XyZ-123AB12cd34\r\n");
     ASSERT_TRUE(testutil::writeAll(empty, {}));
-    ASSERT_TRUE(testutil::writeAll(binary, QByteArray("0104601234567893215abcdefg\0\x01\x02\r\n", 33)));
+    ASSERT_TRUE(testutil::writeAll(binary, QByteArray("0104601234567893215abcdefg\0\x01\x02\r\n", 31)));
     ASSERT_TRUE(testutil::writeAll(codes, codeBytes));
     const QString noCodes = QStringLiteral("В файле нет кодов маркировки");
     const QString binaryText = QStringLiteral("не текстовый: в нем есть двоичные данные");
