@@ -120,11 +120,11 @@ void SuzPage::btnAddClick()
 void SuzPage::btnOpenZakazClick()
 {
     SuzFileSettings s(m_form.session().ini());
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Выбор файла для заказа кодов");
-    spec.filter = QStringLiteral("Файлы для заказа кодов (*.csv)|*.csv");
-    spec.directory = s.textOrderDir();
-    const OpenResult chosen = m_form.session().dialogs().openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Выбор файла для заказа кодов");
+    fileDialog.filter = QStringLiteral("Файлы для заказа кодов (*.csv)|*.csv");
+    fileDialog.directory = s.textOrderDir();
+    const OpenResult chosen = m_form.session().dialogs().openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     const QString path = chosen.files.first();
@@ -158,11 +158,11 @@ void SuzPage::btnOpenZakazClick()
 void SuzPage::btnOpenExcelClick()
 {
     SuzFileSettings s(m_form.session().ini());
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Выбор файла для заказа кодов");
-    spec.filter = QStringLiteral("Файлы для заказа кодов маркировки(*.xlsx)|*.xlsx");
-    spec.directory = s.sheetOrderDir();
-    const OpenResult chosen = m_form.session().dialogs().openFiles(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Выбор файла для заказа кодов");
+    fileDialog.filter = QStringLiteral("Файлы для заказа кодов маркировки(*.xlsx)|*.xlsx");
+    fileDialog.directory = s.sheetOrderDir();
+    const OpenResult chosen = m_form.session().dialogs().openFiles(fileDialog);
     if (chosen.files.isEmpty())
         return;
     const QString path = chosen.files.first();

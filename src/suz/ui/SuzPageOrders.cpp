@@ -276,11 +276,11 @@ void SuzPage::btnSaveExcelClick()
     static const QStringList modes = {"ZAKAZ",   "GTIN", "EXCEL",  "DOKUMENT",
                                       "VOUCHER", "TACK", "EDO_IN", "EDO_OU"};
     const QString mode = modes.value(int(grid->mode()));
-    FileDialogSpec spec;
-    spec.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
-    spec.defaultExt = QStringLiteral("xlsx");
-    spec.proposedName = proposedRegistryName(tab, mode, m_form.session().participantInn());
-    const QString path = m_form.session().dialogs().saveFile(spec);
+    FileDialogSpec fileDialog;
+    fileDialog.filter = QStringLiteral("Таблица в формате Excel (*.xlsx)|*.xlsx");
+    fileDialog.defaultExt = QStringLiteral("xlsx");
+    fileDialog.proposedName = proposedRegistryName(tab, mode, m_form.session().participantInn());
+    const QString path = m_form.session().dialogs().saveFile(fileDialog);
     if (path.isEmpty())
         return;
     RegistryTable t;
