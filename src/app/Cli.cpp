@@ -311,6 +311,32 @@ QString outputIsInputText(const QString& output, const QStringList& inputs)
     return {};
 }
 
+QString sendOrOutProblem(const CliArgs& opts, const QString& outName)
+{
+    if (opts.isSet("send") != opts.value("out").isEmpty())
+        return QStringLiteral("Укажите --send или --out ") + outName;
+    return {};
+}
+
+QString sendOrTableOutProblem(const CliArgs& opts)
+{
+    if (QString p = sendOrOutProblem(opts); !p.isEmpty())
+        return p;
+    const QString out = opts.value("out");
+    if (out.isEmpty() || out.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+        out.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("Файл результата должен оканчиваться на .xml или .xlsx");
+}
+
+int tableSaved(CliContext& ctx, bool saved, const QString& out)
+{
+    if (!saved)
+        return ctx.fail(QStringLiteral("Не удалось сохранить таблицу в файл ") + out);
+    ctx.err += (QStringLiteral("Таблица сохранена в файл  ") + out).toUtf8() + '\n';
+    return 0;
+}
+
 bool takeDataDir(QStringList& args, const QString& exeDir, AppPaths* paths, QString* error)
 {
     bool given = false;

@@ -52,6 +52,15 @@ extern const QString kMsgNoCodes;
 // or while it is read); empty when they differ.
 QString outputIsInputText(const QString& output, const QStringList& inputs);
 
+// A verb that sends a document or saves it takes `--send` or `--out FILE`, exactly one of them:
+// the refusal when not (outName names the file in it), empty when so.
+QString sendOrOutProblem(const CliArgs& opts, const QString& outName = QStringLiteral("ФАЙЛ"));
+// The same for a verb whose result file is an XML document or its table as XLSX.
+QString sendOrTableOutProblem(const CliArgs& opts);
+
+// The end of a verb that saved its table as an XLSX file: the window's message, or the failure.
+int tableSaved(CliContext& ctx, bool saved, const QString& out);
+
 // Every verb the program knows; subsystems add theirs to the list in Cli.cpp.
 const QList<CliVerb>& cliVerbs();
 const CliVerb* findVerb(const QString& name);

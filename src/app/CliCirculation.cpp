@@ -46,6 +46,20 @@ Answer sendAnswer(const QString& text, Buttons)
     return Answer::Cancel;
 }
 
+// Messages to standard error, the send's questions answered, the token at hand; false when
+// the sign-in failed (its message given).
+bool readyToSend(CliContext& ctx, CliGis& gis)
+{
+    showOnStderr(ctx, gis.dialogs);
+    gis.dialogs.decide = sendAnswer;
+    QString error;
+    if (!gis.session.ensureToken(&error)) {
+        ctx.fail(error);
+        return false;
+    }
+    return true;
+}
+
 QString participantInn(const CliContext& ctx)
 {
     return OwnerSettings(IniFile(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit)).inn().trimmed();
@@ -118,10 +132,9 @@ int runWriteOff(CliContext& ctx)
     f.fias = ctx.opts.value("fias", inn.isEmpty() ? QString() : stored.writeOffFias());
     f.kpp = ctx.opts.value("kpp");
 
-    const bool send = ctx.opts.isSet("send");
+    if (const QString p = sendOrOutProblem(ctx.opts, QStringLiteral("ФАЙЛ|ПАПКА")); !p.isEmpty())
+        return ctx.fail(p);
     QString out = ctx.opts.value("out");
-    if (send == !out.isEmpty())
-        return ctx.fail(QStringLiteral("Укажите --send или --out ФАЙЛ|ПАПКА"));
     CodeTable table;
     if (!readCodes(ctx, inn, table))
         return 1;
@@ -141,7 +154,7 @@ int runWriteOff(CliContext& ctx)
     }
 
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    showOnStderr(ctx, gis.dialogs);
     gis.dialogs.decide = sendAnswer;
     // Refusals come before the sign-in: a refused run sends nothing at all.
     if (codes.isEmpty())
@@ -200,7 +213,7 @@ int runCorrectCodes(CliContext& ctx)
         return 1;
     const QStringList codes = documentCodes(table);
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    showOnStderr(ctx, gis.dialogs);
     gis.dialogs.decide = sendAnswer;
     // The checks first, so that a refused run never signs in.
     {
@@ -227,11 +240,8 @@ int runShowDoc(CliContext& ctx)
         return ctx.fail(QStringLiteral("Укажите идентификатор документа: show-doc [--cancel-withdrawal] ID"));
     const QString id = ctx.opts.positional.first().trimmed();
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
-    gis.dialogs.decide = sendAnswer;
-    QString error;
-    if (!gis.session.ensureToken(&error))
-        return ctx.fail(error);
+    if (!readyToSend(ctx, gis))
+        return 1;
     const net::ApiResult answer = gismt::GetDocForIdTrueApi(gis.session, id, true);
     if (!answer.answered())
         return ctx.fail(QStringLiteral("Сервер честного знака не отвечает или отсутствует интернет"));
@@ -308,10 +318,9 @@ int runWithdraw(CliContext& ctx)
     f.kpp = ctx.opts.value("kpp", inn.isEmpty() ? QString() : places.kpp(group));
     f.address = ctx.opts.value("address", inn.isEmpty() ? QString() : places.address(group));
 
-    const bool send = ctx.opts.isSet("send");
+    if (const QString p = sendOrOutProblem(ctx.opts); !p.isEmpty())
+        return ctx.fail(p);
     const QString out = ctx.opts.value("out");
-    if (send == !out.isEmpty())
-        return ctx.fail(QStringLiteral("Укажите --send или --out ФАЙЛ"));
     CodeTable table;
     if (!readCodes(ctx, inn, table))
         return 1;
@@ -336,11 +345,8 @@ int runWithdraw(CliContext& ctx)
         return 0;
     }
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
-    gis.dialogs.decide = sendAnswer;
-    QString error;
-    if (!gis.session.ensureToken(&error))
-        return ctx.fail(error);
+    if (!readyToSend(ctx, gis))
+        return 1;
     const WithdrawalSent sent = sendWithdrawal(gis.session, f, items, {});
     if (sent.handedOver)
         rememberWithdrawal(IniFile(ctx.paths.iniFile()), f, group);
@@ -354,7 +360,7 @@ int runPlaces(CliContext& ctx)
     if (!ctx.opts.positional.isEmpty())
         return ctx.fail(QStringLiteral("Неизвестный аргумент: ") + ctx.opts.positional.first());
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    showOnStderr(ctx, gis.dialogs);
     QString error;
     if (!gis.session.ensureToken(&error))
         return ctx.fail(error);

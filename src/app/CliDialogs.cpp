@@ -71,3 +71,20 @@ CliGis::CliGis(const CliContext& ctx)
       session(net, certificates, dialogs, clock)
 {
 }
+
+Answer goOnWithEverything(const QString&, Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Duplicate:
+        return Answer::YesToAll;
+    case Buttons::OkCancel:
+        return Answer::Ok;
+    default:
+        return Answer::Yes;
+    }
+}
+
+void showOnStderr(CliContext& ctx, CliDialogs& dialogs)
+{
+    dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+}

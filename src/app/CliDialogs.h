@@ -41,6 +41,13 @@ private:
     bool m_haveLast = false;
 };
 
+// Messages of the run go to standard error in the order the window would show them.
+void showOnStderr(CliContext& ctx, CliDialogs& dialogs);
+
+// The answers of a run nobody watches that goes on with every question: yes, OK, and every
+// repeated code deleted.
+Answer goOnWithEverything(const QString& text, Buttons buttons);
+
 // A GIS MT connection for a verb, with the settings the window reads at start-up.
 struct CliGis
 {

@@ -22,26 +22,14 @@ bool dateOption(const CliContext& ctx, const char* name, QDate* date)
     return date->isValid();
 }
 
-Answer goOn(const QString&, Buttons buttons)
-{
-    switch (buttons) {
-    case Buttons::Duplicate:
-        return Answer::YesToAll;
-    case Buttons::OkCancel:
-        return Answer::Ok;
-    default:
-        return Answer::Yes;
-    }
-}
-
 } // namespace
 
 int runIntroduce(CliContext& ctx)
 {
+    if (const QString p = sendOrOutProblem(ctx.opts); !p.isEmpty())
+        return ctx.fail(p);
     const bool send = ctx.opts.isSet("send");
     const QString out = ctx.opts.value("out");
-    if (send == !out.isEmpty())
-        return ctx.fail(QStringLiteral("Укажите --send или --out ФАЙЛ"));
     const IniFile ini(ctx.paths.iniFile(), IniFile::kMainWindowReadLimit);
     const IntroductionSettings stored(ini);
 
@@ -110,7 +98,7 @@ int runIntroduce(CliContext& ctx)
         return ctx.fail(kMsgNoCodes);
 
     CliGis gis(ctx);
-    gis.dialogs.decide = goOn;
+    gis.dialogs.decide = goOnWithEverything;
     gis.dialogs.saveAnswer = out;
     int failures = 0;
     gis.dialogs.shown = [&ctx, &failures](MessageKind kind, const QString& text) {

@@ -26,12 +26,6 @@ namespace {
 const QString kMsgNoPackFile =
     QStringLiteral("Вы открыли таблицу не соответствующую формату для массовой агрегации");
 
-// Messages of the run go to standard error in the order the window would show them.
-void toStderr(CliContext& ctx, CliDialogs& dialogs)
-{
-    dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
-}
-
 // The window's answers where the verb cannot ask: go on with sends, distributions and the
 // follow-up; stop where a run would go on after a failure or print labels.
 Answer headlessAnswer(const QString& text, Buttons)
@@ -42,20 +36,31 @@ Answer headlessAnswer(const QString& text, Buttons)
     return Answer::Ok;
 }
 
-bool readExtension(const CliContext& ctx, int stored, int* out)
+struct SsccStart
 {
-    if (!ctx.opts.isSet("extension")) {
-        *out = stored;
-        return true;
+    QString prefix;
+    int extension = 0;
+    QString from; // the first serial number, as given
+};
+
+// Where new SSCCs start: the prefix, extension and first number from the options, else the
+// ones stored for the participant. Returns the problem, empty when all three are sound.
+QString readSsccStart(const CliContext& ctx, const SsccSettings& stored, SsccStart* start)
+{
+    start->prefix = ctx.opts.value("prefix", stored.prefix()).trimmed();
+    if (QString p = prefixProblem(start->prefix); !p.isEmpty())
+        return p;
+    start->extension = stored.extension();
+    if (ctx.opts.isSet("extension")) {
+        const QString v = ctx.opts.value("extension").trimmed();
+        if (v.size() != 1 || !v.at(0).isDigit())
+            return QStringLiteral("Расширение SSCC должно быть цифрой от 0 до 9");
+        start->extension = v.at(0).digitValue();
     }
-    const QString v = ctx.opts.value("extension").trimmed();
-    if (v.size() != 1 || !v.at(0).isDigit())
-        return false;
-    *out = v.at(0).digitValue();
-    return true;
+    start->from = ctx.opts.value("from", QString::number(stored.nextNumber()));
+    return startNumberProblem(start->from);
 }
 
-const QString kMsgExtension = QStringLiteral("Расширение SSCC должно быть цифрой от 0 до 9");
 const QString kMsgNeedInn =
     QStringLiteral("Для сохранения GCP предприятия необходимо указать ИНН организации");
 
@@ -104,7 +109,7 @@ int runSsccCheck(CliContext& ctx)
     completeSsccColumn(table);
 
     CliGis gis(ctx);
-    toStderr(ctx, gis.dialogs);
+    showOnStderr(ctx, gis.dialogs);
     QString error;
     if (!gis.session.ensureToken(&error))
         return ctx.fail(error);
@@ -129,22 +134,16 @@ int runSscc(CliContext& ctx)
     if (inn.isEmpty())
         return ctx.fail(kMsgNeedInn);
     SsccSettings stored(IniFile(ctx.paths.iniFile()), inn);
-    const QString prefix = ctx.opts.value("prefix", stored.prefix()).trimmed();
-    if (const QString p = prefixProblem(prefix); !p.isEmpty())
-        return ctx.fail(p);
-    int extension = 0;
-    if (!readExtension(ctx, stored.extension(), &extension))
-        return ctx.fail(kMsgExtension);
-    const QString from = ctx.opts.value("from", QString::number(stored.nextNumber()));
-    if (const QString p = startNumberProblem(from); !p.isEmpty())
+    SsccStart at;
+    if (const QString p = readSsccStart(ctx, stored, &at); !p.isEmpty())
         return ctx.fail(p);
     const QString count = ctx.opts.value("count", QStringLiteral("10"));
     if (const QString p = countProblem(count); !p.isEmpty())
         return ctx.fail(p);
-    const qint64 start = from.trimmed().toLongLong();
+    const qint64 start = at.from.trimmed().toLongLong();
     const int n = count.trimmed().toInt();
     QString problem;
-    const QStringList codes = ssccRange(prefix, extension, start, n, &problem);
+    const QStringList codes = ssccRange(at.prefix, at.extension, start, n, &problem);
     if (!problem.isEmpty())
         return ctx.fail(problem);
     if (!stored.setNextNumber(start + n))
@@ -193,13 +192,10 @@ int runPack(CliContext& ctx)
     request.pack = ctx.opts.value("pack");
     request.inn = participantInn(ctx);
 
-    const bool send = ctx.opts.isSet("send");
+    if (const QString p = sendOrTableOutProblem(ctx.opts); !p.isEmpty())
+        return ctx.fail(p);
     const QString out = ctx.opts.value("out");
-    if (send == !out.isEmpty())
-        return ctx.fail(QStringLiteral("Укажите --send или --out ФАЙЛ"));
     const bool xlsxOut = out.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
-    if (!out.isEmpty() && !xlsxOut && !out.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        return ctx.fail(QStringLiteral("Файл результата должен оканчиваться на .xml или .xlsx"));
 
     const QString tableFile = ctx.opts.value("table");
     const QString tsdFile = ctx.opts.value("tsd");
@@ -219,7 +215,7 @@ int runPack(CliContext& ctx)
         return ctx.fail(QStringLiteral("Распределять по упаковкам можно только коды из файлов кодов"));
 
     CliDialogs dialogs;
-    toStderr(ctx, dialogs);
+    showOnStderr(ctx, dialogs);
     dialogs.decide = headlessAnswer;
     CodeTable table;
     if (!tableFile.isEmpty()) {
@@ -272,18 +268,12 @@ int runPack(CliContext& ctx)
             if (request.inn.isEmpty() && (!ctx.opts.isSet("prefix") || !ctx.opts.isSet("from")))
                 return ctx.fail(kMsgNeedInn);
             SsccSettings stored(IniFile(ctx.paths.iniFile()), request.inn);
-            const QString prefix = ctx.opts.value("prefix", stored.prefix()).trimmed();
-            if (const QString p = prefixProblem(prefix); !p.isEmpty())
-                return ctx.fail(p);
-            int extension = 0;
-            if (!readExtension(ctx, stored.extension(), &extension))
-                return ctx.fail(kMsgExtension);
-            const QString from = ctx.opts.value("from", QString::number(stored.nextNumber()));
-            if (const QString p = startNumberProblem(from); !p.isEmpty())
+            SsccStart at;
+            if (const QString p = readSsccStart(ctx, stored, &at); !p.isEmpty())
                 return ctx.fail(p);
             qint64 next = 0;
-            const QString p = distributeOverSscc(table, prefix, extension, from.trimmed().toLongLong(),
-                                                 n.trimmed().toInt(), &next);
+            const QString p = distributeOverSscc(table, at.prefix, at.extension,
+                                                 at.from.trimmed().toLongLong(), n.trimmed().toInt(), &next);
             if (!p.isEmpty())
                 return ctx.fail(p);
             // The next run must not make these SSCCs again.
@@ -308,12 +298,8 @@ int runPack(CliContext& ctx)
             return ctx.fail(question);
     }
 
-    if (xlsxOut) {
-        if (!saveAggregationXlsx(table, out).ok)
-            return ctx.fail(QStringLiteral("Не удалось сохранить таблицу в файл ") + out);
-        ctx.err += (QStringLiteral("Таблица сохранена в файл  ") + out).toUtf8() + '\n';
-        return 0;
-    }
+    if (xlsxOut)
+        return tableSaved(ctx, saveAggregationXlsx(table, out).ok, out);
     if (!out.isEmpty()) {
         const UploadFile file = packingUploadFile(table, request);
         if (!file.problem.isEmpty())
@@ -325,7 +311,7 @@ int runPack(CliContext& ctx)
     }
 
     CliGis gis(ctx);
-    toStderr(ctx, gis.dialogs);
+    showOnStderr(ctx, gis.dialogs);
     gis.dialogs.decide = headlessAnswer;
     QString error;
     if (!gis.session.ensureToken(&error))

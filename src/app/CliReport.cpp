@@ -16,25 +16,12 @@ namespace {
 
 using namespace circulation;
 
-// The window's answers: go on with every question, delete every repeat.
-Answer goOn(const QString&, Buttons buttons)
-{
-    switch (buttons) {
-    case Buttons::Duplicate:
-        return Answer::YesToAll;
-    case Buttons::OkCancel:
-        return Answer::Ok;
-    default:
-        return Answer::Yes;
-    }
-}
-
 struct ReportCli
 {
     explicit ReportCli(CliContext& ctx) : gis(ctx), client(gis.session)
     {
-        gis.dialogs.decide = goOn;
-        gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+        gis.dialogs.decide = goOnWithEverything;
+        showOnStderr(ctx, gis.dialogs);
         gis.dialogs.tray = [&ctx](const QString& text) { ctx.err += text.toUtf8() + '\n'; };
         client.statusShown = [&ctx](const QString& text, bool) {
             if (!text.isEmpty())

@@ -30,13 +30,10 @@ int runSets(CliContext& ctx)
         return ctx.fail(QStringLiteral("Не указан файл с кодами наборов (--set-codes)"));
     if (codeFiles.isEmpty())
         return ctx.fail(QStringLiteral("Не указан файл с кодами товаров"));
-    const bool send = ctx.opts.isSet("send");
+    if (const QString p = sendOrTableOutProblem(ctx.opts); !p.isEmpty())
+        return ctx.fail(p);
     const QString out = ctx.opts.value("out");
-    if (send == !out.isEmpty())
-        return ctx.fail(QStringLiteral("Укажите --send или --out ФАЙЛ"));
     const bool xlsxOut = out.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
-    if (!out.isEmpty() && !xlsxOut && !out.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        return ctx.fail(QStringLiteral("Файл результата должен оканчиваться на .xml или .xlsx"));
     if (!out.isEmpty())
         if (const QString clash = outputIsInputText(out, setFiles + codeFiles); !clash.isEmpty())
             return ctx.fail(clash);
@@ -50,7 +47,7 @@ int runSets(CliContext& ctx)
         return ctx.fail(kMsgNotNicotine);
     const bool check = ctx.opts.isSet("check");
     const bool partial = ctx.opts.isSet("partial");
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    showOnStderr(ctx, gis.dialogs);
     gis.dialogs.decide = [check, partial](const QString& text, Buttons) {
         if (text.endsWith(QStringLiteral("Проверить коды в таблице?")))
             return check ? Answer::Ok : Answer::Cancel;
@@ -80,12 +77,8 @@ int runSets(CliContext& ctx)
     if (!done.printReady)
         return 1;
 
-    if (xlsxOut) {
-        if (!saveSetsXlsx(grid, out).ok)
-            return ctx.fail(QStringLiteral("Не удалось сохранить таблицу в файл ") + out);
-        ctx.err += (QStringLiteral("Таблица сохранена в файл  ") + out).toUtf8() + '\n';
-        return 0;
-    }
+    if (xlsxOut)
+        return tableSaved(ctx, saveSetsXlsx(grid, out).ok, out);
     if (!out.isEmpty()) {
         bool tint = false;
         if (const QString p = setsInnProblem(inn, &tint); !p.isEmpty())

@@ -19,7 +19,7 @@ struct SuzCli
     explicit SuzCli(CliContext& ctx) : gis(ctx), client(gis.session)
     {
         gis.dialogs.questionAnswer = Answer::Yes;
-        gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+        showOnStderr(ctx, gis.dialogs);
         client.statusShown = [&ctx](const QString& text, bool) {
             if (!text.isEmpty())
                 ctx.err += text.toUtf8() + '\n';

@@ -153,7 +153,7 @@ int runUpd(CliContext& ctx)
 
     // Every message on standard error; questions answered OK, their text shown too.
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    showOnStderr(ctx, gis.dialogs);
     gis.dialogs.questionAnswer = Answer::Yes; // OK to every question with a choice
     gismt::GisSession& session = gis.session;
     session.participantInnSource = [inn] { return inn; };
@@ -296,7 +296,7 @@ int runEdoId(CliContext& ctx)
     if (inn.isEmpty())
         return ctx.fail(QStringLiteral("Не указан ИНН участника оборота"));
     CliGis gis(ctx);
-    gis.dialogs.shown = [&ctx](MessageKind, const QString& text) { ctx.err += text.toUtf8() + '\n'; };
+    showOnStderr(ctx, gis.dialogs);
     gis.session.participantInnSource = [inn] { return inn; };
     QString error;
     if (!gis.session.ensureToken(&error))

@@ -12,14 +12,6 @@ namespace {
 
 const QString kCrlf = QStringLiteral("\r\n");
 
-QString cdata(const QString& text)
-{
-    // A "]]>" inside a value would end the section early; it is split over two sections.
-    QString t = text;
-    t.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-    return QStringLiteral("<![CDATA[") + t + QStringLiteral("]]>");
-}
-
 QString xmlText(const QString& text)
 {
     return text.toHtmlEscaped();
@@ -165,9 +157,10 @@ QByteArray aggregationXml(const QString& inn, const QVector<Pack>& packs)
                      QStringLiteral("      </organisation>")};
     for (const Pack& p : packs) {
         l << QStringLiteral("      <pack_content>");
-        l << QStringLiteral("         <pack_code>") + cdata(p.code) + QStringLiteral("</pack_code>");
+        l << QStringLiteral("         <pack_code>") + gismt::cdataSection(p.code) +
+                 QStringLiteral("</pack_code>");
         for (const QString& item : p.items)
-            l << QStringLiteral("         <cis>") + cdata(item) + QStringLiteral("</cis>");
+            l << QStringLiteral("         <cis>") + gismt::cdataSection(item) + QStringLiteral("</cis>");
         l << QStringLiteral("      </pack_content>");
     }
     l << QStringLiteral("   </Document>") << QStringLiteral("</unit_pack>");
@@ -187,7 +180,7 @@ QByteArray transformationXml(const QString& inn, bool adding, const QStringList&
         QStringLiteral("<product_list>")};
     for (const QString& c : codes) {
         l << QStringLiteral("    <packing_product>");
-        l << QStringLiteral("      <kit>") + cdata(c) + QStringLiteral("</kit>");
+        l << QStringLiteral("      <kit>") + gismt::cdataSection(c) + QStringLiteral("</kit>");
         l << QStringLiteral("    </packing_product>");
     }
     l << QStringLiteral("</product_list>") << QStringLiteral("</reaggregation>");

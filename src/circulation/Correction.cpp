@@ -111,12 +111,8 @@ CorrectionSent sendCorrection(gismt::GisSession& session, CorrectionFields& f, c
         return sent;
     }
     Dialogs::Busy busy(dialogs);
-    const gismt::CreatedDocument doc =
-        gismt::CreateDocTrueApi(session, correctionBody(f, codes), QStringLiteral("CIS_INFORMATION_CHANGE"));
-    sent.created = doc.created();
-    sent.id = doc.id;
-    sent.docStatus = doc.docStatus;
-    return sent;
+    return gismt::takeCreated(sent, gismt::CreateDocTrueApi(session, correctionBody(f, codes),
+                                                            QStringLiteral("CIS_INFORMATION_CHANGE")));
 }
 
 QByteArray permitLookupBody(int kind, const QString& number, const QString& shownDate)

@@ -31,14 +31,6 @@ QString xmlText(const QString& text)
     return out;
 }
 
-// A code stays raw inside CDATA; only a "]]>" in it would end the section early.
-QString cdata(const QString& code)
-{
-    QString inner = code;
-    inner.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-    return QStringLiteral("<![CDATA[") + inner + QStringLiteral("]]>");
-}
-
 class XmlLines
 {
 public:
@@ -50,8 +42,8 @@ public:
     }
     void code(int indent, const QString& name, const QString& value)
     {
-        raw(indent, QLatin1Char('<') + name + QLatin1Char('>') + cdata(value) + QStringLiteral("</") + name +
-                        QLatin1Char('>'));
+        raw(indent, QLatin1Char('<') + name + QLatin1Char('>') + gismt::cdataSection(value) +
+                        QStringLiteral("</") + name + QLatin1Char('>'));
     }
     QByteArray bytes() const { return m_text.toUtf8(); }
 

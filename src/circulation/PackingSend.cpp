@@ -25,9 +25,7 @@ const QString kLegacyCreate = QStringLiteral("/api/v3/lk/documents/create?pg=tob
 
 QJsonObject answerObject(const QString& body)
 {
-    QString text = body.trimmed();
-    if (text.startsWith(QLatin1Char('[')))
-        text = text.mid(1, text.size() - 2);
+    const QString text = gismt::unwrappedAnswer(body);
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 

@@ -24,13 +24,6 @@ namespace {
 const QString kCrlf = QStringLiteral("\r\n");
 const QString kSetPackage = QStringLiteral("Набор (SET)");
 
-QString cdata(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-    return QStringLiteral("<![CDATA[") + t + QStringLiteral("]]>");
-}
-
 // A set_gtins quantity: a number or a numeric string; anything else counts once.
 int quantityOf(const QJsonValue& v)
 {
@@ -500,10 +493,10 @@ QByteArray setsXml(const QString& inn, const SetGrid& grid)
         if (!s.isSet() || s.filled() == 0)
             continue;
         l << QStringLiteral("<pack_content>");
-        l << QStringLiteral("<pack_code>") + cdata(s.code) + QStringLiteral("</pack_code>");
+        l << QStringLiteral("<pack_code>") + gismt::cdataSection(s.code) + QStringLiteral("</pack_code>");
         for (const QString& m : s.matched)
             if (!m.isEmpty())
-                l << QStringLiteral("      <cis>") + cdata(m) + QStringLiteral("</cis>");
+                l << QStringLiteral("      <cis>") + gismt::cdataSection(m) + QStringLiteral("</cis>");
         l << QStringLiteral("</pack_content>");
     }
     l << QStringLiteral("</unit_pack>");

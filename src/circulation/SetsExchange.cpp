@@ -22,9 +22,7 @@ const QString kSetsDocument = QStringLiteral("Документ \"формиро�
 
 QString answerId(const QString& body)
 {
-    QString text = body.trimmed();
-    if (text.startsWith(QLatin1Char('[')))
-        text = text.mid(1, text.size() - 2);
+    const QString text = gismt::unwrappedAnswer(body);
     const QJsonValue id = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("id"));
     if (id.isString())
         return id.toString();

@@ -425,12 +425,8 @@ WithdrawalSent sendWithdrawal(gismt::GisSession& session, const WithdrawalFields
     }
     Dialogs::Busy busy(dialogs);
     sent.handedOver = true;
-    const gismt::CreatedDocument doc =
-        gismt::CreateDocTrueApi(session, receiptBody(f, items), QStringLiteral("LK_RECEIPT"));
-    sent.created = doc.created();
-    sent.id = doc.id;
-    sent.docStatus = doc.docStatus;
-    return sent;
+    return gismt::takeCreated(
+        sent, gismt::CreateDocTrueApi(session, receiptBody(f, items), QStringLiteral("LK_RECEIPT")));
 }
 
 void rememberWithdrawal(IniFile ini, const WithdrawalFields& f, const QString& groupCode)

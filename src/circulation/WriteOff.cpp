@@ -3,6 +3,7 @@
 #include "circulation/OutOfCirculation.h"
 #include "codes/CodeFiles.h"
 #include "codes/CodeRules.h"
+#include "codes/XlsxFile.h"
 #include "gismt/DocumentApi.h"
 #include "gismt/GisSession.h"
 #include "platform/Dialogs.h"
@@ -172,19 +173,12 @@ QString writeOffHeader(const QStringList& codes)
 WriteResult saveWriteOffXlsx(const QStringList& codes, int columnPixels, const QString& path)
 {
     return codes::writeXlsxAtomically(path, [&](lxw_workbook* wb) {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, "Список кодов");
-        lxw_format* head = workbook_add_format(wb);
-        format_set_bold(head);
-        format_set_align(head, LXW_ALIGN_CENTER);
-        lxw_format* boxed = workbook_add_format(wb);
-        format_set_border(boxed, LXW_BORDER_THIN);
-        worksheet_set_paper(ws, 9); // A4
-        worksheet_set_landscape(ws);
-        worksheet_set_column_pixels(ws, 0, 0, std::max(64, columnPixels), nullptr);
-        worksheet_write_string(ws, 0, 0, writeOffHeader(codes).toUtf8().constData(), head);
+        const codes::TableSheet t = codes::addTableSheet(wb, QStringLiteral("Список кодов"));
+        worksheet_set_column_pixels(t.sheet, 0, 0, std::max(64, columnPixels), nullptr);
+        worksheet_write_string(t.sheet, 0, 0, writeOffHeader(codes).toUtf8().constData(), t.head);
         for (int i = 0; i < codes.size(); ++i)
-            worksheet_write_string(ws, lxw_row_t(i + 1), 0,
-                                   codes::xlsxCellText(codes[i]).toUtf8().constData(), boxed);
+            worksheet_write_string(t.sheet, lxw_row_t(i + 1), 0,
+                                   codes::xlsxCellText(codes[i]).toUtf8().constData(), t.boxed);
     });
 }
 
@@ -205,12 +199,8 @@ WriteOffSent sendWriteOff(gismt::GisSession& session, const WriteOffFields& f, c
         return sent;
     }
     Dialogs::Busy busy(dialogs);
-    const gismt::CreatedDocument doc =
-        gismt::CreateDocTrueApi(session, writeOffBody(f, codes), QStringLiteral("WRITE_OFF"));
-    sent.created = doc.created();
-    sent.id = doc.id;
-    sent.docStatus = doc.docStatus;
-    return sent;
+    return gismt::takeCreated(
+        sent, gismt::CreateDocTrueApi(session, writeOffBody(f, codes), QStringLiteral("WRITE_OFF")));
 }
 
 } // namespace circulation

@@ -42,14 +42,10 @@ WriteResult saveCodeFile(const CodeTable& table, const QString& path, bool idOnl
 WriteResult saveTableXlsx(const CodeTable& table, const QString& path)
 {
     return writeXlsxAtomically(path, [&table](lxw_workbook* wb) {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, "Описания товаров");
-        lxw_format* head = workbook_add_format(wb);
-        format_set_bold(head);
-        format_set_align(head, LXW_ALIGN_CENTER);
-        lxw_format* body = workbook_add_format(wb);
-        format_set_border(body, LXW_BORDER_THIN);
-        worksheet_set_paper(ws, 9); // A4
-        worksheet_set_landscape(ws);
+        const TableSheet t = addTableSheet(wb, QStringLiteral("Описания товаров"));
+        lxw_worksheet* ws = t.sheet;
+        lxw_format* head = t.head;
+        lxw_format* body = t.boxed;
         const int cols = table.columnCount();
         for (int c = 0; c < cols; ++c) {
             worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), std::max(0, table.width(c)), nullptr);

@@ -57,4 +57,20 @@ WriteResult writeXlsxAtomically(const QString& path, const std::function<void(lx
     return {true, {}};
 }
 
+TableSheet addTableSheet(lxw_workbook* wb, const QString& name, bool headBoxed)
+{
+    TableSheet t;
+    t.sheet = workbook_add_worksheet(wb, name.toUtf8().constData());
+    t.head = workbook_add_format(wb);
+    format_set_bold(t.head);
+    format_set_align(t.head, LXW_ALIGN_CENTER);
+    if (headBoxed)
+        format_set_border(t.head, LXW_BORDER_THIN);
+    t.boxed = workbook_add_format(wb);
+    format_set_border(t.boxed, LXW_BORDER_THIN);
+    worksheet_set_paper(t.sheet, 9); // A4
+    worksheet_set_landscape(t.sheet);
+    return t;
+}
+
 } // namespace codes

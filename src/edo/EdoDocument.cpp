@@ -12,99 +12,6 @@ namespace edo {
 
 namespace {
 
-const QHash<int, QString>& regionNames()
-{
-    static const QHash<int, QString> t = {
-        {1, QStringLiteral("Адыгея республика")},
-        {2, QStringLiteral("Башкортостан республика")},
-        {3, QStringLiteral("Бурятия республика")},
-        {4, QStringLiteral("Алтай республика")},
-        {5, QStringLiteral("Дагестан республика")},
-        {6, QStringLiteral("Ингушетия республика")},
-        {7, QStringLiteral("Кабардино-Балкарская республика")},
-        {8, QStringLiteral("Калмыкия республика")},
-        {9, QStringLiteral("Карачаево-Черкесская республика")},
-        {10, QStringLiteral("Карелия республика")},
-        {11, QStringLiteral("Коми республика")},
-        {12, QStringLiteral("Марий Эл республика")},
-        {13, QStringLiteral("Мордовия республика")},
-        {14, QStringLiteral("Саха /Якутия/ республика")},
-        {15, QStringLiteral("Северная Осетия - Алания республика")},
-        {16, QStringLiteral("Татарстан республика")},
-        {17, QStringLiteral("Тыва республика")},
-        {18, QStringLiteral("Удмуртская республика")},
-        {19, QStringLiteral("Хакасия республика")},
-        {20, QStringLiteral("Чеченская республика")},
-        {21, QStringLiteral("Чувашская Республика")},
-        {22, QStringLiteral("Алтайский край")},
-        {23, QStringLiteral("Краснодарский край")},
-        {24, QStringLiteral("Красноярский край")},
-        {25, QStringLiteral("Приморский край")},
-        {26, QStringLiteral("Ставропольский край")},
-        {27, QStringLiteral("Хабаровский край")},
-        {28, QStringLiteral("Амурская область")},
-        {29, QStringLiteral("Архангельская область")},
-        {30, QStringLiteral("Астраханская область")},
-        {31, QStringLiteral("Белгородская область")},
-        {32, QStringLiteral("Брянская область")},
-        {33, QStringLiteral("Владимирская область")},
-        {34, QStringLiteral("Волгоградская область")},
-        {35, QStringLiteral("Вологодская область")},
-        {36, QStringLiteral("Воронежская область")},
-        {37, QStringLiteral("Ивановская область")},
-        {38, QStringLiteral("Иркутская область")},
-        {39, QStringLiteral("Калининградская область")},
-        {40, QStringLiteral("Калужская область")},
-        {41, QStringLiteral("Камчатский край")},
-        {42, QStringLiteral("Кемеровская область")},
-        {43, QStringLiteral("Кировская область")},
-        {44, QStringLiteral("Костромская область")},
-        {45, QStringLiteral("Курганская область")},
-        {46, QStringLiteral("Курская область")},
-        {47, QStringLiteral("Ленинградская область")},
-        {48, QStringLiteral("Липецкая область")},
-        {49, QStringLiteral("Магаданская область")},
-        {50, QStringLiteral("Московская область")},
-        {51, QStringLiteral("Мурманская область")},
-        {52, QStringLiteral("Нижегородская область")},
-        {53, QStringLiteral("Новгородская область")},
-        {54, QStringLiteral("Новосибирская область")},
-        {55, QStringLiteral("Омская область")},
-        {56, QStringLiteral("Оренбургская область")},
-        {57, QStringLiteral("Орловская область")},
-        {58, QStringLiteral("Пензенская область")},
-        {59, QStringLiteral("Пермский край")},
-        {60, QStringLiteral("Псковская область")},
-        {61, QStringLiteral("Ростовская область")},
-        {62, QStringLiteral("Рязанская область")},
-        {63, QStringLiteral("Самарская область")},
-        {64, QStringLiteral("Саратовская область")},
-        {65, QStringLiteral("Сахалинская область")},
-        {66, QStringLiteral("Свердловская область")},
-        {67, QStringLiteral("Смоленская область")},
-        {68, QStringLiteral("Тамбовская область")},
-        {69, QStringLiteral("Тверская область")},
-        {70, QStringLiteral("Томская область")},
-        {71, QStringLiteral("Тульская область")},
-        {72, QStringLiteral("Тюменская область")},
-        {73, QStringLiteral("Ульяновская область")},
-        {74, QStringLiteral("Челябинская область")},
-        {75, QStringLiteral("Забайкальский край")},
-        {76, QStringLiteral("Ярославская область")},
-        {77, QStringLiteral("Москва город")},
-        {78, QStringLiteral("Санкт-Петербург город")},
-        {79, QStringLiteral("Еврейская автономная область")},
-        {83, QStringLiteral("Ненецкий автономный округ")},
-        {86, QStringLiteral("Ханты-Мансийский Автономный округ")},
-        {87, QStringLiteral("Чукотский автономный округ")},
-        {89, QStringLiteral("Ямало-Ненецкий автономный округ")},
-        {91, QStringLiteral("Крым республика")},
-        {92, QStringLiteral("Севастополь город ")},
-        {99, QStringLiteral("Байконур город ")},
-    };
-    return t;
-}
-
 QString attr(const QXmlStreamAttributes& a, const char16_t* name)
 {
     return a.value(QString::fromUtf16(name)).toString();
@@ -241,11 +148,6 @@ template <class Inside> void readDetails(ViewDocument& d, const QXmlStreamReader
 }
 
 } // namespace
-
-QString viewRegionName(int code)
-{
-    return regionNames().value(code, QStringLiteral("Не известный регион"));
-}
 
 QString amountCell(const QString& text)
 {

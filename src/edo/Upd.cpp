@@ -1,5 +1,6 @@
 #include "edo/Upd.h"
 
+#include "edo/EdoDocument.h"
 #include "edo/Money.h"
 
 #include <QHash>
@@ -44,28 +45,31 @@ QStringList turnoverList(const QString& format)
             QStringLiteral("Возврат с хранения")};
 }
 
-qint64 UpdDocument::totalCost() const
+namespace {
+
+qint64 sumOf(const QList<UpdLine>& lines, qint64 UpdLine::*amount)
 {
     qint64 s = 0;
     for (const UpdLine& l : lines)
-        s += l.cost;
+        s += l.*amount;
     return s;
+}
+
+} // namespace
+
+qint64 UpdDocument::totalCost() const
+{
+    return sumOf(lines, &UpdLine::cost);
 }
 
 qint64 UpdDocument::totalVat() const
 {
-    qint64 s = 0;
-    for (const UpdLine& l : lines)
-        s += l.vat;
-    return s;
+    return sumOf(lines, &UpdLine::vat);
 }
 
 qint64 UpdDocument::totalWithVat() const
 {
-    qint64 s = 0;
-    for (const UpdLine& l : lines)
-        s += l.total;
-    return s;
+    return sumOf(lines, &UpdLine::total);
 }
 
 int UpdDocument::codeCount() const
@@ -117,95 +121,128 @@ QString unitText(const QString& code)
     return QStringLiteral("шт");
 }
 
+namespace {
+
+// Region codes with their names as the viewer of received documents spells them and, where it
+// differs, the official name that format 5.03 writes (nullptr: the same; empty: none written).
+struct RegionNames
+{
+    int code;
+    const char16_t* received;
+    const char16_t* official;
+};
+
+const RegionNames kRegions[] = {
+    {1, u"Адыгея республика", u"Республика Адыгея (Адыгея)"},
+    {2, u"Башкортостан республика", u"Республика Башкортостан"},
+    {3, u"Бурятия республика", u"Республика Бурятия"},
+    {4, u"Алтай республика", u"Республика Алтай"},
+    {5, u"Дагестан республика", u"Республика Дагестан"},
+    {6, u"Ингушетия республика", u"Республика Ингушетия"},
+    {7, u"Кабардино-Балкарская республика", u"Кабардино-Балкарская Республика"},
+    {8, u"Калмыкия республика", u"Республика Калмыкия"},
+    {9, u"Карачаево-Черкесская республика", u"Карачаево-Черкесская Республика"},
+    {10, u"Карелия республика", u"Республика Карелия"},
+    {11, u"Коми республика", u"Республика Коми"},
+    {12, u"Марий Эл республика", u"Республика Марий Эл"},
+    {13, u"Мордовия республика", u"Республика Мордовия"},
+    {14, u"Саха /Якутия/ республика", u"Республика Саха (Якутия)"},
+    {15, u"Северная Осетия - Алания республика", u"Республика Северная Осетия - Алания"},
+    {16, u"Татарстан республика", u"Республика Татарстан (Татарстан)"},
+    {17, u"Тыва республика", u"Республика Тыва"},
+    {18, u"Удмуртская республика", u"Удмуртская Республика"},
+    {19, u"Хакасия республика", u"Республика Хакасия"},
+    {20, u"Чеченская республика", u"Чеченская Республика"},
+    {21, u"Чувашская Республика", u"Чувашская Республика - Чувашия"},
+    {22, u"Алтайский край", nullptr},
+    {23, u"Краснодарский край", nullptr},
+    {24, u"Красноярский край", nullptr},
+    {25, u"Приморский край", nullptr},
+    {26, u"Ставропольский край", nullptr},
+    {27, u"Хабаровский край", nullptr},
+    {28, u"Амурская область", nullptr},
+    {29, u"Архангельская область", nullptr},
+    {30, u"Астраханская область", nullptr},
+    {31, u"Белгородская область", nullptr},
+    {32, u"Брянская область", nullptr},
+    {33, u"Владимирская область", nullptr},
+    {34, u"Волгоградская область", nullptr},
+    {35, u"Вологодская область", nullptr},
+    {36, u"Воронежская область", nullptr},
+    {37, u"Ивановская область", nullptr},
+    {38, u"Иркутская область", nullptr},
+    {39, u"Калининградская область", nullptr},
+    {40, u"Калужская область", nullptr},
+    {41, u"Камчатский край", nullptr},
+    {42, u"Кемеровская область", nullptr},
+    {43, u"Кировская область", nullptr},
+    {44, u"Костромская область", nullptr},
+    {45, u"Курганская область", nullptr},
+    {46, u"Курская область", nullptr},
+    {47, u"Ленинградская область", nullptr},
+    {48, u"Липецкая область", nullptr},
+    {49, u"Магаданская область", nullptr},
+    {50, u"Московская область", nullptr},
+    {51, u"Мурманская область", nullptr},
+    {52, u"Нижегородская область", nullptr},
+    {53, u"Новгородская область", nullptr},
+    {54, u"Новосибирская область", nullptr},
+    {55, u"Омская область", nullptr},
+    {56, u"Оренбургская область", nullptr},
+    {57, u"Орловская область", nullptr},
+    {58, u"Пензенская область", nullptr},
+    {59, u"Пермский край", nullptr},
+    {60, u"Псковская область", nullptr},
+    {61, u"Ростовская область", nullptr},
+    {62, u"Рязанская область", nullptr},
+    {63, u"Самарская область", nullptr},
+    {64, u"Саратовская область", nullptr},
+    {65, u"Сахалинская область", nullptr},
+    {66, u"Свердловская область", nullptr},
+    {67, u"Смоленская область", nullptr},
+    {68, u"Тамбовская область", nullptr},
+    {69, u"Тверская область", nullptr},
+    {70, u"Томская область", nullptr},
+    {71, u"Тульская область", nullptr},
+    {72, u"Тюменская область", nullptr},
+    {73, u"Ульяновская область", nullptr},
+    {74, u"Челябинская область", nullptr},
+    {75, u"Забайкальский край", nullptr},
+    {76, u"Ярославская область", nullptr},
+    {77, u"Москва город", u"г. Москва"},
+    {78, u"Санкт-Петербург город", u"Санкт-Петербург"},
+    {79, u"Еврейская автономная область", nullptr},
+    {83, u"Ненецкий автономный округ", nullptr},
+    {86, u"Ханты-Мансийский Автономный округ", u"Ханты-Мансийский автономный округ - Югра"},
+    {87, u"Чукотский автономный округ", nullptr},
+    {89, u"Ямало-Ненецкий автономный округ", nullptr},
+    {91, u"Крым республика", u""},
+    {92, u"Севастополь город ", u""},
+    {99, u"Байконур город ", u"Иные территории, включая город и космодром Байконур"},
+};
+
+const RegionNames* findRegion(int code)
+{
+    for (const RegionNames& r : kRegions)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
 QString regionName(int code)
 {
-    static const QHash<int, QString> names = {
-        {1, QStringLiteral("Республика Адыгея (Адыгея)")},
-        {2, QStringLiteral("Республика Башкортостан")},
-        {3, QStringLiteral("Республика Бурятия")},
-        {4, QStringLiteral("Республика Алтай")},
-        {5, QStringLiteral("Республика Дагестан")},
-        {6, QStringLiteral("Республика Ингушетия")},
-        {7, QStringLiteral("Кабардино-Балкарская Республика")},
-        {8, QStringLiteral("Республика Калмыкия")},
-        {9, QStringLiteral("Карачаево-Черкесская Республика")},
-        {10, QStringLiteral("Республика Карелия")},
-        {11, QStringLiteral("Республика Коми")},
-        {12, QStringLiteral("Республика Марий Эл")},
-        {13, QStringLiteral("Республика Мордовия")},
-        {14, QStringLiteral("Республика Саха (Якутия)")},
-        {15, QStringLiteral("Республика Северная Осетия - Алания")},
-        {16, QStringLiteral("Республика Татарстан (Татарстан)")},
-        {17, QStringLiteral("Республика Тыва")},
-        {18, QStringLiteral("Удмуртская Республика")},
-        {19, QStringLiteral("Республика Хакасия")},
-        {20, QStringLiteral("Чеченская Республика")},
-        {21, QStringLiteral("Чувашская Республика - Чувашия")},
-        {22, QStringLiteral("Алтайский край")},
-        {23, QStringLiteral("Краснодарский край")},
-        {24, QStringLiteral("Красноярский край")},
-        {25, QStringLiteral("Приморский край")},
-        {26, QStringLiteral("Ставропольский край")},
-        {27, QStringLiteral("Хабаровский край")},
-        {28, QStringLiteral("Амурская область")},
-        {29, QStringLiteral("Архангельская область")},
-        {30, QStringLiteral("Астраханская область")},
-        {31, QStringLiteral("Белгородская область")},
-        {32, QStringLiteral("Брянская область")},
-        {33, QStringLiteral("Владимирская область")},
-        {34, QStringLiteral("Волгоградская область")},
-        {35, QStringLiteral("Вологодская область")},
-        {36, QStringLiteral("Воронежская область")},
-        {37, QStringLiteral("Ивановская область")},
-        {38, QStringLiteral("Иркутская область")},
-        {39, QStringLiteral("Калининградская область")},
-        {40, QStringLiteral("Калужская область")},
-        {41, QStringLiteral("Камчатский край")},
-        {42, QStringLiteral("Кемеровская область")},
-        {43, QStringLiteral("Кировская область")},
-        {44, QStringLiteral("Костромская область")},
-        {45, QStringLiteral("Курганская область")},
-        {46, QStringLiteral("Курская область")},
-        {47, QStringLiteral("Ленинградская область")},
-        {48, QStringLiteral("Липецкая область")},
-        {49, QStringLiteral("Магаданская область")},
-        {50, QStringLiteral("Московская область")},
-        {51, QStringLiteral("Мурманская область")},
-        {52, QStringLiteral("Нижегородская область")},
-        {53, QStringLiteral("Новгородская область")},
-        {54, QStringLiteral("Новосибирская область")},
-        {55, QStringLiteral("Омская область")},
-        {56, QStringLiteral("Оренбургская область")},
-        {57, QStringLiteral("Орловская область")},
-        {58, QStringLiteral("Пензенская область")},
-        {59, QStringLiteral("Пермский край")},
-        {60, QStringLiteral("Псковская область")},
-        {61, QStringLiteral("Ростовская область")},
-        {62, QStringLiteral("Рязанская область")},
-        {63, QStringLiteral("Самарская область")},
-        {64, QStringLiteral("Саратовская область")},
-        {65, QStringLiteral("Сахалинская область")},
-        {66, QStringLiteral("Свердловская область")},
-        {67, QStringLiteral("Смоленская область")},
-        {68, QStringLiteral("Тамбовская область")},
-        {69, QStringLiteral("Тверская область")},
-        {70, QStringLiteral("Томская область")},
-        {71, QStringLiteral("Тульская область")},
-        {72, QStringLiteral("Тюменская область")},
-        {73, QStringLiteral("Ульяновская область")},
-        {74, QStringLiteral("Челябинская область")},
-        {75, QStringLiteral("Забайкальский край")},
-        {76, QStringLiteral("Ярославская область")},
-        {77, QStringLiteral("г. Москва")},
-        {78, QStringLiteral("Санкт-Петербург")},
-        {79, QStringLiteral("Еврейская автономная область")},
-        {83, QStringLiteral("Ненецкий автономный округ")},
-        {86, QStringLiteral("Ханты-Мансийский автономный округ - Югра")},
-        {87, QStringLiteral("Чукотский автономный округ")},
-        {89, QStringLiteral("Ямало-Ненецкий автономный округ")},
-        {99, QStringLiteral("Иные территории, включая город и космодром Байконур")},
-    };
-    return names.value(code);
+    const RegionNames* r = findRegion(code);
+    if (!r)
+        return {};
+    return QString::fromUtf16(r->official ? r->official : r->received);
+}
+
+QString viewRegionName(int code)
+{
+    const RegionNames* r = findRegion(code);
+    return r ? QString::fromUtf16(r->received) : QStringLiteral("Не известный регион");
 }
 
 } // namespace edo

@@ -1,6 +1,7 @@
 #include "edo/UpdLines.h"
 
 #include "codes/CodeTable.h"
+#include "codes/XlsxFile.h"
 #include "codes/XlsxTableReader.h"
 #include "core/AtomicFile.h"
 #include "core/Cp1251.h"
@@ -221,16 +222,11 @@ bool savePriceTemplate(const QVector<UpdLine>& lines, const QString& path, QStri
         *error = QStringLiteral("Ошибка создания файла");
         return false;
     }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, QStringLiteral("Цены на товары").toUtf8().constData());
-    lxw_format* head = workbook_add_format(wb);
-    format_set_bold(head);
-    format_set_align(head, LXW_ALIGN_CENTER);
-    format_set_border(head, LXW_BORDER_THIN);
-    lxw_format* cell = workbook_add_format(wb);
-    format_set_border(cell, LXW_BORDER_THIN);
+    const codes::TableSheet t = codes::addTableSheet(wb, QStringLiteral("Цены на товары"), true);
+    lxw_worksheet* ws = t.sheet;
+    lxw_format* head = t.head;
+    lxw_format* cell = t.boxed;
     format_set_num_format(cell, "@");
-    worksheet_set_landscape(ws);
-    worksheet_set_paper(ws, 9);
     const char* captions[] = {"Цена без НДС", "GTIN", "Наименование"};
     for (int c = 0; c < 3; ++c)
         worksheet_write_string(ws, 0, lxw_col_t(c), captions[c], head);

@@ -166,56 +166,32 @@ void address(Writer& w, const Party& p, bool v503)
     w.close();
 }
 
-// ИдСв of the buyer (both formats) and of a 5.01 seller.
-void buyerId(Writer& w, const Party& p)
+// ИдСв of a party: СвИП for an entrepreneur, СвЮЛУч for an organisation. The seller of 5.03
+// also carries ОГРНИП and names the organisation before its INN.
+void partyId(Writer& w, const Party& p, bool seller503)
 {
     w.open(QStringLiteral("ИдСв"));
     if (p.entrepreneur()) {
         w.open(QStringLiteral("СвИП")).attr(QStringLiteral("ИННФЛ"), p.inn.trimmed());
-        fio(w, p.surname, p.firstName, p.patronymic);
-        w.close();
-    } else {
-        w.open(QStringLiteral("СвЮЛУч"))
-            .attr(QStringLiteral("ИННЮЛ"), p.inn.trimmed())
-            .optAttr(QStringLiteral("КПП"), p.kpp)
-            .attr(QStringLiteral("НаимОрг"), p.name.trimmed());
-        w.close();
-    }
-    w.close();
-}
-
-void sellerId(Writer& w, const Party& p, bool v503)
-{
-    w.open(QStringLiteral("ИдСв"));
-    if (p.entrepreneur()) {
-        w.open(QStringLiteral("СвИП")).attr(QStringLiteral("ИННФЛ"), p.inn.trimmed());
-        if (v503)
+        if (seller503)
             w.optAttr(QStringLiteral("ОГРНИП"), p.ogrn);
         fio(w, p.surname, p.firstName, p.patronymic);
-        w.close();
-    } else if (v503) {
-        w.open(QStringLiteral("СвЮЛУч"))
-            .attr(QStringLiteral("НаимОрг"), p.name.trimmed())
-            .attr(QStringLiteral("ИННЮЛ"), p.inn.trimmed())
-            .optAttr(QStringLiteral("КПП"), p.kpp);
-        w.close();
     } else {
-        w.open(QStringLiteral("СвЮЛУч"))
-            .attr(QStringLiteral("ИННЮЛ"), p.inn.trimmed())
-            .optAttr(QStringLiteral("КПП"), p.kpp)
-            .attr(QStringLiteral("НаимОрг"), p.name.trimmed());
-        w.close();
+        w.open(QStringLiteral("СвЮЛУч"));
+        if (seller503)
+            w.attr(QStringLiteral("НаимОрг"), p.name.trimmed());
+        w.attr(QStringLiteral("ИННЮЛ"), p.inn.trimmed()).optAttr(QStringLiteral("КПП"), p.kpp);
+        if (!seller503)
+            w.attr(QStringLiteral("НаимОрг"), p.name.trimmed());
     }
+    w.close();
     w.close();
 }
 
 void party(Writer& w, const QString& element, const Party& p, bool seller, bool v503)
 {
     w.open(element);
-    if (seller)
-        sellerId(w, p, v503);
-    else
-        buyerId(w, p);
+    partyId(w, p, seller && v503);
     address(w, p, v503);
     w.close();
 }
@@ -378,6 +354,24 @@ QString function(const UpdHeader& h)
     return h.kind == DocKind::Primary ? QStringLiteral("ДОП") : QStringLiteral("СЧФДОП");
 }
 
+// The end of СвСчФакт (the turnover circumstance of a primary document, the withdrawal note),
+// the table, and the opening of СвПродПер/СвПер, left open for its attributes and children.
+Writer& invoiceEnd(Writer& w, const UpdDocument& doc, bool v503)
+{
+    const UpdHeader& h = doc.header;
+    const QString turnover = v503 ? turnoverCode503(h.turnover) : turnoverCode501(h.turnover);
+    if (h.kind == DocKind::Primary && !turnover.isEmpty()) {
+        w.open(QStringLiteral("ДопСвФХЖ1"))
+            .attr(v503 ? QStringLiteral("СпОбстФДОП") : QStringLiteral("ОбстФормСЧФ"), turnover);
+        w.close();
+    }
+    withdrawal(w, h);
+    w.close(); // СвСчФакт
+    table(w, doc, v503);
+    w.open(QStringLiteral("СвПродПер"));
+    return w.open(QStringLiteral("СвПер")).attr(QStringLiteral("СодОпер"), QStringLiteral("Товары переданы"));
+}
+
 void build503(Writer& w, const UpdDocument& doc, const QDateTime& now, const QString& id)
 {
     const UpdHeader& h = doc.header;
@@ -412,17 +406,7 @@ void build503(Writer& w, const UpdDocument& doc, const QDateTime& now, const QSt
         .attr(QStringLiteral("КодОКВ"), QStringLiteral("643"))
         .attr(QStringLiteral("НаимОКВ"), QStringLiteral("Российский рубль"));
     w.close();
-    if (h.kind == DocKind::Primary && !turnoverCode503(h.turnover).isEmpty()) {
-        w.open(QStringLiteral("ДопСвФХЖ1")).attr(QStringLiteral("СпОбстФДОП"), turnoverCode503(h.turnover));
-        w.close();
-    }
-    withdrawal(w, h);
-    w.close(); // СвСчФакт
-    table(w, doc, true);
-    w.open(QStringLiteral("СвПродПер"));
-    w.open(QStringLiteral("СвПер"))
-        .attr(QStringLiteral("СодОпер"), QStringLiteral("Товары переданы"))
-        .attr(QStringLiteral("ДатаПер"), dmy(h.basisDate));
+    invoiceEnd(w, doc, true).attr(QStringLiteral("ДатаПер"), dmy(h.basisDate));
     if (!h.basisNumber.trimmed().isEmpty()) {
         w.open(QStringLiteral("ОснПер"))
             .attr(QStringLiteral("РеквНаимДок"), h.basisName.trimmed())
@@ -480,15 +464,7 @@ void build501(Writer& w, const UpdDocument& doc, const QDateTime& now, const QSt
     w.close();
     party(w, QStringLiteral("ГрузПолуч"), doc.buyer, false, false);
     party(w, QStringLiteral("СвПокуп"), doc.buyer, false, false);
-    if (h.kind == DocKind::Primary && !turnoverCode501(h.turnover).isEmpty()) {
-        w.open(QStringLiteral("ДопСвФХЖ1")).attr(QStringLiteral("ОбстФормСЧФ"), turnoverCode501(h.turnover));
-        w.close();
-    }
-    withdrawal(w, h);
-    w.close(); // СвСчФакт
-    table(w, doc, false);
-    w.open(QStringLiteral("СвПродПер"));
-    w.open(QStringLiteral("СвПер")).attr(QStringLiteral("СодОпер"), QStringLiteral("Товары переданы"));
+    invoiceEnd(w, doc, false);
     if (!h.basisNumber.trimmed().isEmpty())
         w.open(QStringLiteral("ОснПер"))
             .attr(QStringLiteral("ДатаОсн"), dmy(h.basisDate))

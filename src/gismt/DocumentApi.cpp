@@ -287,9 +287,7 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
                       QString::number(info.status) + QStringLiteral(") ") + errorMessage(info.body));
         return result;
     }
-    QString text = info.body.trimmed();
-    if (text.startsWith(QLatin1Char('[')))
-        text = text.mid(1, text.size() - 2);
+    const QString text = unwrappedAnswer(info.body);
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (!doc.isObject()) {
@@ -311,6 +309,19 @@ CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, co
     }
     dialogs.warning(message);
     return result;
+}
+
+QString cdataSection(const QString& text)
+{
+    QString inner = text;
+    inner.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    return QStringLiteral("<![CDATA[") + inner + QStringLiteral("]]>");
+}
+
+QString unwrappedAnswer(const QString& body)
+{
+    const QString text = body.trimmed();
+    return text.startsWith(QLatin1Char('[')) ? text.mid(1, text.size() - 2) : text;
 }
 
 } // namespace gismt

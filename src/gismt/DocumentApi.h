@@ -62,4 +62,20 @@ QString mayBeCreatedText(const QString& typeName);
 // question whether to look up the processing result (asked after 5 seconds' wait).
 CreatedDocument CreateDocTrueApi(GisSession& session, const QByteArray& body, const QString& type);
 
+// A value of a document's XML inside CDATA; a "]]>" in it, which would end the section early,
+// is split over two sections.
+QString cdataSection(const QString& text);
+
+// An answer about one document without the one-element array GIS MT sometimes wraps it in.
+QString unwrappedAnswer(const QString& body);
+
+// What a tab's send result keeps of a creation: whether it happened, the id and the status.
+template <class Sent> Sent takeCreated(Sent& sent, const CreatedDocument& doc)
+{
+    sent.created = doc.created();
+    sent.id = doc.id;
+    sent.docStatus = doc.docStatus;
+    return sent;
+}
+
 } // namespace gismt

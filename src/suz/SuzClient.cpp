@@ -244,13 +244,17 @@ bool SuzClient::ensureConnection()
     return !m_token.isEmpty();
 }
 
-QString SuzClient::signatureHeader(const QByteArray& body)
+net::ApiCall SuzClient::signedPost(const QString& path, const QByteArray& body,
+                                   const QStringList& extraHeaders)
 {
+    net::ApiCall c = call(QStringLiteral("POST"), path);
+    c.body = body;
+    c.headers << extraHeaders;
     SignatureService& signatures = m_session.signatures();
-    if (signatures.selectedThumbprint().isEmpty())
-        return {};
-    const QString signature = signatures.Create_X_Signature(body);
-    return signature.isEmpty() ? QString() : QStringLiteral("X-Signature: ") + signature;
+    if (!signatures.selectedThumbprint().isEmpty())
+        if (const QString signature = signatures.Create_X_Signature(body); !signature.isEmpty())
+            c.headers << QStringLiteral("X-Signature: ") + signature;
+    return c;
 }
 
 QString SuzClient::registryPath() const
@@ -310,13 +314,9 @@ SuzClient::Created SuzClient::createOrders(QList<OrderLine>& lines, const OrderA
     for (int first = 0; first < lines.size(); first += kLinesPerOrder) {
         const QList<OrderLine> part = lines.mid(first, kLinesPerOrder);
         const QByteArray body = orderBody(part, group, a);
-        net::ApiCall c = call(QStringLiteral("POST"), endpoint::createOrder(omsId));
-        c.body = body;
+        net::ApiCall c = signedPost(endpoint::createOrder(omsId), body,
+                                    {QStringLiteral("Content-Type: application/json;charset=UTF-8")});
         c.contentType = QStringLiteral("application/json");
-        c.headers << QStringLiteral("Content-Type: application/json;charset=UTF-8");
-        const QString signature = signatureHeader(body);
-        if (!signature.isEmpty())
-            c.headers << signature;
         const net::ApiResult r = send(c);
         if (!r.answered()) {
             status(net::noAnswerText(r, kNoStationNet));
@@ -508,13 +508,8 @@ SuzClient::Reply SuzClient::postReport(const QByteArray& body, bool dropout)
         out.error = kNoToken;
         return out;
     }
-    net::ApiCall c =
-        call(QStringLiteral("POST"), dropout ? endpoint::dropout(omsId) : endpoint::utilisation(omsId));
-    c.body = body;
-    const QString signature = signatureHeader(body);
-    if (!signature.isEmpty())
-        c.headers << signature;
-    const net::ApiResult r = send(c);
+    const net::ApiResult r =
+        send(signedPost(dropout ? endpoint::dropout(omsId) : endpoint::utilisation(omsId), body));
     if (!r.answered()) {
         out.error = net::noAnswerText(r, kNoSuzServer);
         return out;

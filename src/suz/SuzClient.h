@@ -143,7 +143,10 @@ private:
     bool renewToken();
     net::ApiResult exchange(const net::ApiCall& c);
     net::ApiCall call(const QString& method, const QString& path, int keepAlive = net::kKeepAliveDefault);
-    QString signatureHeader(const QByteArray& body);
+    // A POST of body, signed with the chosen certificate when there is one (X-Signature after
+    // the extra headers).
+    net::ApiCall signedPost(const QString& path, const QByteArray& body,
+                            const QStringList& extraHeaders = {});
     bool ensureConnection();
     Reply postReport(const QByteArray& body, bool dropout);
     QString writeCodes(const QString& path, const QStringList& codes, QString* written);

@@ -311,12 +311,7 @@ bool SuzClient::closeSubOrder(QStringList& row)
         return false;
     }
     const QByteArray body = closeBody(row.value(col::OrderId), row.value(col::Gtin));
-    net::ApiCall c = call(QStringLiteral("POST"), endpoint::closeOrder(omsId));
-    c.body = body;
-    const QString signature = signatureHeader(body);
-    if (!signature.isEmpty())
-        c.headers << signature;
-    const net::ApiResult r = send(c);
+    const net::ApiResult r = send(signedPost(endpoint::closeOrder(omsId), body));
     if (!r.answered()) {
         status(net::noAnswerText(r, kNoStation));
         return false;

@@ -19,16 +19,6 @@ using namespace circulation;
 
 namespace {
 
-QWidget* panel(const QString& name, std::initializer_list<QWidget*> controls)
-{
-    auto* w = named(new QWidget, name);
-    auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : controls)
-        lay->addWidget(c);
-    return w;
-}
-
 } // namespace
 
 TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
@@ -43,7 +33,7 @@ TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
 
     lbDateVvod = new QLabel(QStringLiteral("Дата производства: "));
     DateVvod = dateEdit(QStringLiteral("DateVvod"));
-    pDate = panel(QStringLiteral("pDateVvod"), {lbDateVvod, DateVvod});
+    pDate = controlRow({lbDateVvod, DateVvod}, QStringLiteral("pDateVvod"), false);
 
     edTnVED = named(new QLineEdit, QStringLiteral("edTnVED"));
     edTnVED->setToolTip(QStringLiteral("Код ТН ВЭД ЕАЭС"));
@@ -56,17 +46,18 @@ TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
         if (openTnvedPicker)
             openTnvedPicker();
     });
-    pTnved = panel(QStringLiteral("pTnVED"), {new QLabel(QStringLiteral("ТН ВЭД:")), edTnVED, btnTnVED});
+    pTnved = controlRow({new QLabel(QStringLiteral("ТН ВЭД:")), edTnVED, btnTnVED}, QStringLiteral("pTnVED"),
+                        false);
 
     cbSertSootv = named(new QComboBox, QStringLiteral("cbSertSootv"));
     cbSertSootv->addItems(kPermitKinds);
     edSertSootv = named(new QLineEdit, QStringLiteral("edSertSootv"));
     edSertSootv->setPlaceholderText(QStringLiteral("Документ соответствия (не обязательно)"));
     DateSertSootv = dateEdit(QStringLiteral("DateSertSootv"));
-    pSert = panel(QStringLiteral("pSert"),
-                  {new QLabel(QStringLiteral("Вид документа соответствия:")), cbSertSootv,
-                   new QLabel(QStringLiteral("Номер документа:")), edSertSootv,
-                   new QLabel(QStringLiteral("Дата документа:")), DateSertSootv});
+    pSert = controlRow({new QLabel(QStringLiteral("Вид документа соответствия:")), cbSertSootv,
+                        new QLabel(QStringLiteral("Номер документа:")), edSertSootv,
+                        new QLabel(QStringLiteral("Дата документа:")), DateSertSootv},
+                       QStringLiteral("pSert"), false);
 
     edFTS = named(new QLineEdit, QStringLiteral("edFTS"));
     edFTS->setToolTip(QStringLiteral("Номер декларации на товары"));
@@ -74,13 +65,14 @@ TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
     edFTS->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]{0,23}")), edFTS));
     dtFTS = dateEdit(QStringLiteral("dtFTS"));
-    pFts = panel(QStringLiteral("pFTS"), {new QLabel(QStringLiteral("Декларация №: ")), edFTS,
-                                          new QLabel(QStringLiteral("Дата ДТ:")), dtFTS});
+    pFts = controlRow(
+        {new QLabel(QStringLiteral("Декларация №: ")), edFTS, new QLabel(QStringLiteral("Дата ДТ:")), dtFTS},
+        QStringLiteral("pFTS"), false);
 
     edNameTovar = named(new QLineEdit, QStringLiteral("edNameTovar"));
     edNameTovar->setMinimumWidth(260);
-    pName = panel(QStringLiteral("pNameTovar"),
-                  {new QLabel(QStringLiteral("Наименование товаров (не обязательно)")), edNameTovar});
+    pName = controlRow({new QLabel(QStringLiteral("Наименование товаров (не обязательно)")), edNameTovar},
+                       QStringLiteral("pNameTovar"), false);
 
     cbTrans = named(new QComboBox, QStringLiteral("cbTrans"));
     cbTrans->addItems(kExportCountries);
@@ -88,11 +80,12 @@ TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
     eNameInn = named(new QLineEdit, QStringLiteral("eNameInn"));
     edPDNamber = named(new QLineEdit, QStringLiteral("edPDNamber"));
     PDDate = dateEdit(QStringLiteral("PDDate"));
-    pCross = panel(QStringLiteral("pTrans"),
-                   {new QLabel(QStringLiteral("Страна экспортер:")), cbTrans,
+    pCross =
+        controlRow({new QLabel(QStringLiteral("Страна экспортер:")), cbTrans,
                     new QLabel(QStringLiteral("ИНН:")), eExportInn, new QLabel(QStringLiteral("Экспортер:")),
                     eNameInn, new QLabel(QStringLiteral("Первичн. документ:")), edPDNamber,
-                    new QLabel(QStringLiteral("Дата: ")), PDDate});
+                    new QLabel(QStringLiteral("Дата: ")), PDDate},
+                   QStringLiteral("pTrans"), false);
 
     cbTipZakaz = named(new QComboBox, QStringLiteral("cbTipZakaz"));
     cbTipZakaz->addItems({QStringLiteral("Собственное производство"),
@@ -105,18 +98,11 @@ TIntroductionTab::TIntroductionTab(TabHost& host, QWidget* parent)
         d->setDate(today);
 
     auto* lay = new QVBoxLayout(this);
-    auto line = [lay](std::initializer_list<QWidget*> controls) {
-        auto* h = new QHBoxLayout;
-        for (QWidget* c : controls)
-            h->addWidget(c);
-        h->addStretch();
-        lay->addLayout(h);
-    };
-    line({new QLabel(QStringLiteral("Вид документа: ")), cbVvodVid,
-          new QLabel(QStringLiteral("Тип производственного заказа: ")), cbTipZakaz, btnVvodOborotXML,
-          btnGisSendVvod});
-    line({pDate, pTnved, pFts, pName});
-    line({pSert, pCross});
+    lay->addWidget(controlRow({new QLabel(QStringLiteral("Вид документа: ")), cbVvodVid,
+                               new QLabel(QStringLiteral("Тип производственного заказа: ")), cbTipZakaz,
+                               btnVvodOborotXML, btnGisSendVvod}));
+    lay->addWidget(controlRow({pDate, pTnved, pFts, pName}));
+    lay->addWidget(controlRow({pSert, pCross}));
 
     connect(cbVvodVid, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbVvodVidChange(); });
     connect(btnVvodOborotXML, &QPushButton::clicked, this, &TIntroductionTab::btnVvodOborotXMLClick);

@@ -47,6 +47,22 @@ void rememberFolder(TabHost& host, Folder f, const QString& file)
     ApplicationSettings(IniFile(host.paths().iniFile())).setFolder(f, QFileInfo(file).absolutePath());
 }
 
+// Files chosen in the open dialog, starting in the folder remembered for f, which then becomes
+// the folder of the first one; empty when the dialog was cancelled.
+QStringList chooseFiles(TabHost& host, Folder f, const QString& title, const QString& filter,
+                        bool several = false)
+{
+    FileDialogSpec fileDialog;
+    fileDialog.title = title;
+    fileDialog.filter = filter;
+    fileDialog.multiSelect = several;
+    fileDialog.directory = startFolder(host, f);
+    const QStringList files = host.dialogs().openFiles(fileDialog).files;
+    if (!files.isEmpty())
+        rememberFolder(host, f, files.first());
+    return files;
+}
+
 } // namespace
 
 void TPackingTab::btnSSCCRndClick()
@@ -312,16 +328,12 @@ void TPackingTab::sbSaveSsccExcelClick(bool ssccPanel)
 
 void TPackingTab::sbOpenUpakClick()
 {
-    FileDialogSpec fileDialog;
-    fileDialog.title = QStringLiteral("Файл с кодами маркировки упаковок");
-    fileDialog.filter = QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt");
-    fileDialog.multiSelect = true;
-    fileDialog.directory = startFolder(m_host, Folder::PackCodes);
-    const OpenResult files = m_host.dialogs().openFiles(fileDialog);
-    if (files.files.isEmpty())
+    const QStringList files =
+        chooseFiles(m_host, Folder::PackCodes, QStringLiteral("Файл с кодами маркировки упаковок"),
+                    QStringLiteral("Файл полученные из кабинета ЧЗ (*.csv), (*.txt) |*.csv;*.txt"), true);
+    if (files.isEmpty())
         return;
-    rememberFolder(m_host, Folder::PackCodes, files.files.first());
-    const PackCodes read = readPackCodeFiles(files.files, m_host.participantInn().trimmed());
+    const PackCodes read = readPackCodeFiles(files, m_host.participantInn().trimmed());
     if (!read.error.isEmpty()) {
         m_host.dialogs().error(read.error);
         return;
@@ -361,15 +373,12 @@ void TPackingTab::sbStartPrintClick()
 
 void TPackingTab::sbManyAgrClick()
 {
-    FileDialogSpec fileDialog;
-    fileDialog.title = QStringLiteral("Файл c данными для агрегации");
-    fileDialog.filter = QStringLiteral("Файлы с данными для агрегации (*.xlsx)|*.xlsx");
-    fileDialog.directory = startFolder(m_host, Folder::PackBooks);
-    const OpenResult files = m_host.dialogs().openFiles(fileDialog);
-    if (files.files.isEmpty())
+    const QStringList files =
+        chooseFiles(m_host, Folder::PackBooks, QStringLiteral("Файл c данными для агрегации"),
+                    QStringLiteral("Файлы с данными для агрегации (*.xlsx)|*.xlsx"));
+    if (files.isEmpty())
         return;
-    m_workbook = files.files.first();
-    rememberFolder(m_host, Folder::PackBooks, m_workbook);
+    m_workbook = files.first();
     m_host.table().clear();
     m_host.tableFilled();
     m_host.setLoadedFile(QStringLiteral("Загружен файл: "), m_workbook);
@@ -396,15 +405,11 @@ void TPackingTab::CBAgrSelectChange()
 
 void TPackingTab::sbTsdAgrClick()
 {
-    FileDialogSpec fileDialog;
-    fileDialog.title = QStringLiteral("Файл выгрузки из ТСД");
-    fileDialog.filter = QStringLiteral("Файлы выгрузки из ТСД (*.txt)|*.txt");
-    fileDialog.directory = startFolder(m_host, Folder::Terminal);
-    const OpenResult files = m_host.dialogs().openFiles(fileDialog);
-    if (files.files.isEmpty())
+    const QStringList files = chooseFiles(m_host, Folder::Terminal, QStringLiteral("Файл выгрузки из ТСД"),
+                                          QStringLiteral("Файлы выгрузки из ТСД (*.txt)|*.txt"));
+    if (files.isEmpty())
         return;
-    rememberFolder(m_host, Folder::Terminal, files.files.first());
-    QFile f(files.files.first());
+    QFile f(files.first());
     if (!f.open(QIODevice::ReadOnly)) {
         m_host.dialogs().error(QStringLiteral("Не удалось открыть файл выгрузки из ТСД"));
         return;

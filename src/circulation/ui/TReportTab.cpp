@@ -33,16 +33,6 @@ public:
     }
 };
 
-QWidget* panel(const QString& name, std::initializer_list<QWidget*> controls)
-{
-    auto* w = named(new QWidget, name);
-    auto* lay = new QHBoxLayout(w);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : controls)
-        lay->addWidget(c);
-    return w;
-}
-
 QComboBox* editableList(const QString& name, const QString& hint, int width)
 {
     auto* c = named(new QComboBox, name);
@@ -75,7 +65,7 @@ TReportTab::TReportTab(TabHost& host, QWidget* parent) : TabPage(host, QStringLi
     cbBrak = named(new QComboBox, QStringLiteral("cbBrak"));
     cbBrak->addItems(kDropoutReasons);
     cbBrak->setToolTip(QStringLiteral("Причина отбраковки"));
-    pBrak = panel(QStringLiteral("pBrak"), {new QLabel(QStringLiteral("Причина: ")), cbBrak});
+    pBrak = controlRow({new QLabel(QStringLiteral("Причина: ")), cbBrak}, QStringLiteral("pBrak"), false);
     cbAllInside = named(new QCheckBox(QStringLiteral("Списывать все вложенные элементы")),
                         QStringLiteral("cbAllInside"));
 
@@ -83,7 +73,8 @@ TReportTab::TReportTab(TabHost& host, QWidget* parent) : TabPage(host, QStringLi
                            QStringLiteral("Код ФИАС места осуществления деятельности"), 280);
     bbGetFias = named(new QPushButton(QStringLiteral("...")), QStringLiteral("bbGetFias"));
     bbGetFias->setToolTip(QStringLiteral("Запросить места осуществления деятельности"));
-    pFias = panel(QStringLiteral("pFias"), {new QLabel(QStringLiteral("Код ФИАС")), acbFias, bbGetFias});
+    pFias = controlRow({new QLabel(QStringLiteral("Код ФИАС")), acbFias, bbGetFias}, QStringLiteral("pFias"),
+                       false);
 
     lbKpp = new QLabel(QStringLiteral("КПП:"));
     edKPP = editableList(QStringLiteral("edKPP"), QString(), 110);
@@ -91,8 +82,9 @@ TReportTab::TReportTab(TabHost& host, QWidget* parent) : TabPage(host, QStringLi
         editableList(QStringLiteral("edAdresVib"), QStringLiteral("Адрес производства продукции"), 320);
     bbMyFias = named(new QPushButton(QStringLiteral("ФИАС")), QStringLiteral("bbMyFias"));
     bbMyFias->setToolTip(QStringLiteral("Запросить ФИАС ID по адресу"));
-    pKpp = panel(QStringLiteral("pKpp"),
-                 {lbKpp, edKPP, new QLabel(QStringLiteral("Адрес производства: ")), edAdresVib, bbMyFias});
+    pKpp =
+        controlRow({lbKpp, edKPP, new QLabel(QStringLiteral("Адрес производства: ")), edAdresVib, bbMyFias},
+                   QStringLiteral("pKpp"), false);
 
     auto* list = new ReportList;
     list->opening = [this] { cbRepDropDown(); };
@@ -107,16 +99,11 @@ TReportTab::TReportTab(TabHost& host, QWidget* parent) : TabPage(host, QStringLi
     tmOtchet->setInterval(1000);
 
     auto* lay = new QVBoxLayout(this);
-    auto line = [lay](std::initializer_list<QWidget*> controls) {
-        auto* h = new QHBoxLayout;
-        for (QWidget* c : controls)
-            h->addWidget(c);
-        h->addStretch();
-        lay->addLayout(h);
-    };
-    line({new QLabel(QStringLiteral("Вид документа: ")), cbOtchet, sbOtchet, pBrak, cbAllInside});
-    line({pFias, pKpp});
-    line({new QLabel(QStringLiteral("Выбор отчета: ")), cbRep, sbStatusReport, sbKvitance, pReportStatus});
+    lay->addWidget(
+        controlRow({new QLabel(QStringLiteral("Вид документа: ")), cbOtchet, sbOtchet, pBrak, cbAllInside}));
+    lay->addWidget(controlRow({pFias, pKpp}));
+    lay->addWidget(controlRow(
+        {new QLabel(QStringLiteral("Выбор отчета: ")), cbRep, sbStatusReport, sbKvitance, pReportStatus}));
 
     connect(cbOtchet, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbOtchetChange(); });
     connect(sbOtchet, &QPushButton::clicked, this, &TReportTab::sbOtchetClick);

@@ -52,7 +52,7 @@ void paintRequired(QLineEdit* edit, bool ok)
     edit->setProperty("required", !ok);
 }
 
-QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& name)
+QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& name, bool leftAligned)
 {
     auto* w = new QWidget;
     if (!name.isEmpty())
@@ -61,7 +61,8 @@ QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& nam
     lay->setContentsMargins(0, 0, 0, 0);
     for (QWidget* c : controls)
         lay->addWidget(c);
-    lay->addStretch();
+    if (leftAligned)
+        lay->addStretch();
     return w;
 }
 

@@ -109,8 +109,9 @@ template <class W> W* named(W* w, const QString& name)
     return w;
 }
 
-// Controls side by side on one line, left-aligned, without margins; name becomes the line's
-// objectName when given.
-QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& name = QString());
+// Controls side by side on one line without margins, left-aligned (or spread over the line);
+// name becomes the line's objectName when given.
+QWidget* controlRow(std::initializer_list<QWidget*> controls, const QString& name = QString(),
+                    bool leftAligned = true);
 // A date field "dd.mm.yyyy" with a calendar drop-down.
 QDateEdit* dateEdit(const QString& name);

@@ -217,9 +217,7 @@ void DocumentRegistry::viewDocument(const QString& id)
                 QStringLiteral(") ") + gismt::errorMessage(answer.body));
         return;
     }
-    QString text = answer.body.trimmed();
-    if (text.startsWith(QLatin1Char('[')))
-        text = text.mid(1, text.size() - 2);
+    const QString text = gismt::unwrappedAnswer(answer.body);
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString content = o.value(QStringLiteral("content")).toString().trimmed();
     if (o.value(QStringLiteral("type")).toString() == QLatin1String("UNIVERSAL_TRANSFER_DOCUMENT") &&

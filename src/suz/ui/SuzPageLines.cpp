@@ -18,6 +18,20 @@
 
 using namespace suz;
 
+namespace {
+
+// An order file chosen in the open dialog, starting in dir; empty when cancelled.
+QString chooseOrderFile(Dialogs& dialogs, const QString& filter, const QString& dir)
+{
+    FileDialogSpec fileDialog;
+    fileDialog.title = QStringLiteral("Выбор файла для заказа кодов");
+    fileDialog.filter = filter;
+    fileDialog.directory = dir;
+    return dialogs.openFiles(fileDialog).files.value(0);
+}
+
+} // namespace
+
 const QStringList SuzPage::kLineCaptions = {
     QStringLiteral("№"),      QStringLiteral("GTIN"),   QStringLiteral("Способ выпуска"),
     QStringLiteral("Кол-во"), QStringLiteral("Тип КМ"), QStringLiteral("Описание GTIN"),
@@ -120,14 +134,10 @@ void SuzPage::btnAddClick()
 void SuzPage::btnOpenZakazClick()
 {
     SuzFileSettings s(m_form.session().ini());
-    FileDialogSpec fileDialog;
-    fileDialog.title = QStringLiteral("Выбор файла для заказа кодов");
-    fileDialog.filter = QStringLiteral("Файлы для заказа кодов (*.csv)|*.csv");
-    fileDialog.directory = s.textOrderDir();
-    const OpenResult chosen = m_form.session().dialogs().openFiles(fileDialog);
-    if (chosen.files.isEmpty())
+    const QString path = chooseOrderFile(
+        m_form.session().dialogs(), QStringLiteral("Файлы для заказа кодов (*.csv)|*.csv"), s.textOrderDir());
+    if (path.isEmpty())
         return;
-    const QString path = chosen.files.first();
     s.setTextOrderDir(QFileInfo(path).absolutePath());
     LoadedLines loaded = readTextOrderFile(path, cbMetod->currentText(), cbTipKM->currentText());
     if (!loaded.ok) {
@@ -158,14 +168,11 @@ void SuzPage::btnOpenZakazClick()
 void SuzPage::btnOpenExcelClick()
 {
     SuzFileSettings s(m_form.session().ini());
-    FileDialogSpec fileDialog;
-    fileDialog.title = QStringLiteral("Выбор файла для заказа кодов");
-    fileDialog.filter = QStringLiteral("Файлы для заказа кодов маркировки(*.xlsx)|*.xlsx");
-    fileDialog.directory = s.sheetOrderDir();
-    const OpenResult chosen = m_form.session().dialogs().openFiles(fileDialog);
-    if (chosen.files.isEmpty())
+    const QString path = chooseOrderFile(m_form.session().dialogs(),
+                                         QStringLiteral("Файлы для заказа кодов маркировки(*.xlsx)|*.xlsx"),
+                                         s.sheetOrderDir());
+    if (path.isEmpty())
         return;
-    const QString path = chosen.files.first();
     s.setSheetOrderDir(QFileInfo(path).absolutePath());
     const Dialogs::Busy wait(m_form.session().dialogs());
     LoadedLines loaded = readSheetOrderFile(path, cbMetod->currentText(), cbTipKM->currentText());
