@@ -61,11 +61,18 @@ const QString& answer()
     return a;
 }
 
+// The batch checked is the table's last thousand rows, holding the codes the answer speaks of;
+// a larger table shows what a batch costs once the table around it grows.
 void BM_StatusCheckClient(benchmark::State& state)
 {
+    const int total = int(state.range(0));
+    const int first = total - kCodes;
     QVector<QStringList> rows;
-    for (int i = 0; i < kCodes; ++i)
-        rows.append({QString::number(i + 1), code(i), QStringLiteral("KEY")});
+    for (int i = 0; i < total; ++i)
+        rows.append({QString::number(i + 1),
+                     i >= first ? code(i - first)
+                                : QStringLiteral("010460000000001721X%1").arg(i, 6, 10, QLatin1Char('0')),
+                     QStringLiteral("KEY")});
     net::ScriptedTransport transport;
     gismt::GisLink link{&transport,
                         net::Hosts::defaults(),
@@ -81,13 +88,13 @@ void BM_StatusCheckClient(benchmark::State& state)
         transport.queue(200, answer());
         transport.calls.clear();
         state.ResumeTiming();
-        const gismt::RangeResult r = gismt::InfoRangeCISTrueApi(link, table, 0, kCodes - 1, dialogs);
-        if (!r.ok || table.cell(kCodes - 1, 3).isEmpty())
+        const gismt::RangeResult r = gismt::InfoRangeCISTrueApi(link, table, first, total - 1, dialogs);
+        if (!r.ok || table.cell(total - 1, 3).isEmpty())
             state.SkipWithError("check failed");
         benchmark::DoNotOptimize(table.rowCount());
     }
 }
-BENCHMARK(BM_StatusCheckClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusCheckClient)->Arg(kCodes)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainJsonParse(benchmark::State& state)
 {

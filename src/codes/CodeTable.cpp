@@ -242,6 +242,45 @@ void CodeTable::setRows(QVector<QStringList> rows)
     reset(m_headers, m_widths, std::move(rows));
 }
 
+void CodeTable::updateCells(const std::function<void(const CellSetter&)>& write)
+{
+    beginReset();
+    const int columnsBefore = columnCount();
+    write([this](int row, int col, const QString& text) {
+        if (row < 0 || row >= rowCount() || col < 0)
+            return;
+        if (col >= columnCount())
+            widen(col + 1);
+        if (col == Number)
+            writeNumbers();
+        m_cells.setCell(row, col, text);
+    });
+    endReset();
+    if (columnCount() != columnsBefore)
+        emit headersChanged();
+}
+
+void CodeTable::restoreRows(const CodeRows& snapshot, int first)
+{
+    if (first >= rowCount())
+        return;
+    beginReset();
+    const int rows = std::min(rowCount(), snapshot.rowCount());
+    for (int col = Number + 1; col < columnCount(); ++col)
+        for (int r = first; r < rows; ++r)
+            m_cells.setCell(r, col, col < snapshot.columnCount() ? snapshot.bytes(r, col) : QByteArrayView());
+    endReset();
+}
+
+void CodeTable::clearColumns(const QList<int>& cols)
+{
+    beginReset();
+    for (int col : cols)
+        if (col > Number && col < columnCount())
+            m_cells.clearColumn(col);
+    endReset();
+}
+
 void CodeTable::appendRow(QStringList cells)
 {
     beginReset();

@@ -56,6 +56,18 @@ public:
     void reset(QStringList headers, QVector<int> widths, QVector<QStringList> rows);
     void reset(QStringList headers, QVector<int> widths, CodeRows rows);
     void setRows(QVector<QStringList> rows);
+    // Many cell writes with one reset of the views at the end instead of a signal per cell:
+    // `write` gets a setter of (row, column, text); writing past the last column widens the
+    // table, rows outside it are ignored.
+    using CellSetter = std::function<void(int row, int col, const QString& text)>;
+    void updateCells(const std::function<void(const CellSetter&)>& write);
+    // The cells as they are now, to put some rows back later with restoreRows.
+    CodeRows snapshot() const { return m_cells; }
+    // Rows from `first` on take back their cells of an earlier snapshot (columns the snapshot
+    // lacks become empty); the row numbers stay.
+    void restoreRows(const CodeRows& snapshot, int first);
+    // Empties columns in every row (the row numbers stay).
+    void clearColumns(const QList<int>& cols);
     void appendRow(QStringList cells); // fills an empty table's first row instead of adding
     void setColumnCount(int count);
 

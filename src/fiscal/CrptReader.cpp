@@ -1,13 +1,11 @@
 #include "fiscal/CrptReader.h"
 
 #include "codes/CodeTable.h"
-#include "core/Cp1251.h"
-#include "fiscal/Cp866.h"
 #include "fiscal/CrptTags.h"
+#include "fiscal/CrptValues.h"
 
 #include <QFile>
 
-#include <array>
 #include <cstring>
 
 namespace fiscal {
@@ -17,6 +15,8 @@ const QString kNotExportMessage =
 const QString kStreamErrorPrefix = QStringLiteral("При работе с потоком произошла ошибка ");
 
 namespace {
+
+using namespace crpt;
 
 constexpr int kCaptionWidth = 40;
 // A streamed report is handed over in blocks of about this many characters.
@@ -34,438 +34,6 @@ const QChar kSpaces[64] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
                            u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
                            u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ',
                            u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
-
-struct Bytes
-{
-    const uchar* p = nullptr;
-    qsizetype n = 0;
-};
-
-quint64 littleEndian(const uchar* p, qsizetype n)
-{
-    quint64 v = 0;
-    for (qsizetype i = n - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-quint64 bigEndian(const uchar* p, qsizetype n)
-{
-    quint64 v = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-QString hexBytes(Bytes v, qsizetype limit = -1)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const qsizetype shown = limit >= 0 && v.n > limit ? limit : v.n;
-    QString s;
-    s.reserve(shown * 3 + 2);
-    for (qsizetype i = 0; i < shown; ++i) {
-        if (i)
-            s += QLatin1Char(' ');
-        s += QLatin1Char(digits[v.p[i] >> 4]);
-        s += QLatin1Char(digits[v.p[i] & 15]);
-    }
-    if (shown < v.n)
-        s += QStringLiteral(" …");
-    return s;
-}
-
-// Text bytes as the program shows them: code page 866, control bytes as '?', and characters
-// that the Windows code page cannot hold as '?' too, so the screen matches the saved file.
-const std::array<QChar, 256>& textTable()
-{
-    static const std::array<QChar, 256> t = [] {
-        std::array<QChar, 256> a;
-        for (int b = 0; b < 256; ++b) {
-            const QChar c = cp866::toUnicode(uchar(b));
-            a[b] =
-                b < 32 || (c != QLatin1Char('?') && cp1251::encode(QString(c)) == "?") ? QLatin1Char('?') : c;
-        }
-        return a;
-    }();
-    return t;
-}
-
-QString textValue(Bytes v)
-{
-    const std::array<QChar, 256>& t = textTable();
-    qsizetype n = 0;
-    while (n < v.n && v.p[n] != 0) // the value ends at its first zero byte
-        ++n;
-    QString s(n, Qt::Uninitialized);
-    QChar* out = s.data();
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = t[v.p[i]];
-    return s;
-}
-
-// A marking code taken into the table keeps its GS separators (shown as '?' in the report).
-QString codeText(Bytes v)
-{
-    QString s = textValue(v);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (v.p[i] == 0x1D)
-            s[i] = QChar(0x1D);
-    return s;
-}
-
-QString notShown(ValueType type, Bytes v)
-{
-    return QStringLiteral("(значение не показано: длина ") + QString::number(v.n) +
-           QStringLiteral(" не подходит для типа ") + QLatin1Char(char(type)) +
-           (v.n ? QStringLiteral("; ") + hexBytes(v, 16) : QString()) + QLatin1Char(')');
-}
-
-bool integerOf(Bytes v, quint64* out)
-{
-    if (v.n != 1 && v.n != 2 && v.n != 4)
-        return false;
-    *out = littleEndian(v.p, v.n);
-    return true;
-}
-
-// Writes the last `width` decimal digits of value (zero-padded) ending just before `end`.
-QChar* digitsBefore(QChar* end, quint64 value, int width)
-{
-    for (int i = 0; i < width; ++i, value /= 10)
-        *--end = QLatin1Char(char('0' + value % 10));
-    return end;
-}
-
-QString money(quint64 kopecks)
-{
-    // Formatted by hand: a large export has a million amounts.
-    QChar buf[24];
-    QChar* const end = buf + 24;
-    QChar* p = digitsBefore(end, kopecks % 100, 2);
-    *--p = QLatin1Char('.');
-    quint64 rubles = kopecks / 100;
-    do {
-        *--p = QLatin1Char(char('0' + rubles % 10));
-        rubles /= 10;
-    } while (rubles);
-    return QString(p, end - p);
-}
-
-QString decimal(quint64 value, int places)
-{
-    QString digits = QString::number(value);
-    if (places == 0)
-        return digits;
-    if (digits.size() <= places)
-        digits = digits.rightJustified(places + 1, QLatin1Char('0'));
-    digits.insert(digits.size() - places, QLatin1Char('.'));
-    return digits;
-}
-
-// "dd.MM.yyyy  hh:mm:ss" in UTC; the civil date from the day count by Hinnant's algorithm,
-// which costs far less than a QDateTime for each of a million documents.
-QString unixTime(quint64 seconds)
-{
-    const qint64 days = qint64(seconds / 86400);
-    const int secs = int(seconds % 86400);
-    const qint64 z = days + 719468;
-    const qint64 era = z / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const int day = int(doy - (153 * mp + 2) / 5 + 1);
-    const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    const qint64 year = yoe + era * 400 + (month <= 2);
-    // A 32-bit time stays within four-digit years.
-    QString s(20, QLatin1Char(' '));
-    QChar* out = s.data();
-    digitsBefore(out + 2, quint64(day), 2);
-    out[2] = QLatin1Char('.');
-    digitsBefore(out + 5, quint64(month), 2);
-    out[5] = QLatin1Char('.');
-    digitsBefore(out + 10, quint64(year), 4);
-    digitsBefore(out + 14, quint64(secs / 3600), 2);
-    out[14] = QLatin1Char(':');
-    digitsBefore(out + 17, quint64(secs / 60 % 60), 2);
-    out[17] = QLatin1Char(':');
-    digitsBefore(out + 20, quint64(secs % 60), 2);
-    return s;
-}
-
-QString valueByType(ValueType type, Bytes v)
-{
-    quint64 n = 0;
-    switch (type) {
-    case ValueType::Integer:
-        return integerOf(v, &n) ? QString::number(n) : notShown(type, v);
-    case ValueType::Money:
-        return v.n >= 1 && v.n <= 5 ? money(littleEndian(v.p, v.n)) : notShown(type, v);
-    case ValueType::Decimal:
-        return v.n >= 2 && v.n <= 6 ? decimal(littleEndian(v.p + 1, v.n - 1), v.p[0]) : notShown(type, v);
-    case ValueType::UnixTime:
-        return v.n == 4 ? unixTime(littleEndian(v.p, 4)) : notShown(type, v);
-    case ValueType::Text:
-        return textValue(v);
-    case ValueType::Structure:
-        return hexBytes(v);
-    }
-    return QString();
-}
-
-QString pick(quint64 n, std::initializer_list<const char*> names, int first, const QString& other)
-{
-    if (n >= quint64(first) && n < quint64(first) + names.size())
-        return QString::fromUtf8(names.begin()[n - first]);
-    return other;
-}
-
-QString bitNames(quint64 n, std::initializer_list<const char*> names, const QString& separator,
-                 bool afterEach)
-{
-    QString s;
-    int bit = 0;
-    for (const char* name : names) {
-        if (n & (quint64(1) << bit)) {
-            if (!s.isEmpty() && !afterEach)
-                s += separator;
-            s += QString::fromUtf8(name);
-            if (afterEach)
-                s += separator;
-        }
-        ++bit;
-    }
-    return s;
-}
-
-struct Line
-{
-    QString caption;
-    QString value;
-    int width = kCaptionWidth;
-    bool valid = true; // the value could be decoded
-    // Written straight into the report's buffer: a large export has millions of lines.
-    void writeTo(ReportLines& lines, const QString& prefix = QString()) const
-    {
-        QString& s = lines.text();
-        s += prefix;
-        s += caption;
-        if (caption.size() < width)
-            s.append(QString::fromRawData(kSpaces, width - caption.size()));
-        s += value;
-        lines.endLine();
-    }
-};
-
-const char* yesNoCaption(int tag)
-{
-    switch (tag) {
-    case 1001:
-        return "Торговый автомат (Тег 1001)";
-    case 1002:
-        return "Автономный режим (Тег 1002)";
-    case 1056:
-        return "Шифрование данных(Тег 1056)";
-    case 1108:
-        return "Только Интернет  (Тег 1108)";
-    case 1109:
-        return "ККТ для услуг    (Тег 1109)";
-    case 1110:
-        return "Только АС БСО    (Тег 1110)";
-    case 1126:
-        return "Проведение лотерей";
-    case 1193:
-        return "Проведение азартных игр";
-    case 1207:
-        return "Торговля подакцизными товарами";
-    case 1221:
-        return "Установлен в торговом автомате";
-    }
-    return nullptr;
-}
-
-// Tags whose numbers are shown in words. Returns false for every other tag.
-bool translate(int tag, Bytes v, Line* line)
-{
-    if (tag == 1077) {
-        line->caption = QStringLiteral("Фискальный признак документа");
-        if (v.n >= 6)
-            line->value = QString::number(bigEndian(v.p + 2, 4)).rightJustified(10, QLatin1Char('0'));
-        else
-            line->value = notShown(ValueType::Structure, v), line->valid = false;
-        return true;
-    }
-
-    const char* yesNo = yesNoCaption(tag);
-    const char* caption = yesNo;
-    switch (tag) {
-    case 1054:
-        caption = "Признак расчета:";
-        break;
-    case 1055:
-    case 1062:
-        caption = "Системы налогообложения:";
-        break;
-    case 1057:
-    case 1222:
-        caption = "Признак агента (субагента):";
-        break;
-    case 1101:
-        caption = "Код причины перерегистрации:";
-        break;
-    case 1173:
-        caption = "Тип коррекции:";
-        break;
-    case 1189:
-        caption = "Версия ФФД ККТ (Тег 1189)";
-        break;
-    case 1190:
-        caption = "Версия ФФД ФН  (Тег 1190)";
-        break;
-    case 1209:
-        caption = "Версия ФФД (Тег 1209)";
-        break;
-    case 1199:
-        caption = "Cтавка НДС";
-        break;
-    case 1212:
-        caption = "Признак предмета расчета";
-        break;
-    case 1214:
-        caption = "Признак способа расчета";
-        break;
-    }
-    if (!caption)
-        return false;
-    line->caption = QString::fromUtf8(caption);
-
-    quint64 n = 0;
-    if (!integerOf(v, &n)) {
-        line->value = notShown(ValueType::Integer, v);
-        line->valid = false;
-        return true;
-    }
-    const QString number = QString::number(n);
-    if (yesNo) {
-        line->value = n == 0 ? QStringLiteral("0-Нет") : n == 1 ? QStringLiteral("1-Да") : QString();
-        return true;
-    }
-    switch (tag) {
-    case 1054:
-        line->value = pick(n, {"Приход", "Возврат прихода", "Расход", "Возврат расхода"}, 1, number);
-        break;
-    case 1055:
-    case 1062:
-        line->value = QStringLiteral("0x") +
-                      QString::number(n, 16).toUpper().rightJustified(2, QLatin1Char('0')) +
-                      QStringLiteral("  ") +
-                      bitNames(n,
-                               {"Общая (ОСН)", "Упрощенная доход (6%)", "Упрощенная доход - расход (15%)",
-                                "Единый налог на вмененный доход (ЕНВД)",
-                                "Единый сельскохозяйственный налог (ЕСХН)", "Патент(ПСН)"},
-                               QStringLiteral(", "), false);
-        break;
-    case 1057:
-    case 1222:
-        line->value = bitNames(n,
-                               {"Банковский агент", "Банковский субагент", "Платежный агент",
-                                "Платежный субагент", "Поверенный", "Комиссионер", "Другой агент"},
-                               QStringLiteral(" "), true);
-        break;
-    case 1101:
-        line->value = pick(
-            n,
-            {"Регистрация", "Замена ФН", "Смена ОФД", "Смена реквизитов пользователя", "Смена настроек ККТ"},
-            0, QStringLiteral("Неизвестная причина"));
-        break;
-    case 1173:
-        line->value = pick(n, {"Самостоятельно", "По предписанию"}, 0, number);
-        break;
-    case 1189:
-    case 1190:
-    case 1209:
-        line->value = pick(n, {"1.0", "1.05", "1.1", "1.2"}, 1, QStringLiteral("Не известно"));
-        break;
-    case 1199:
-        line->value = pick(n, {"НДС 20%", "НДС 10%", "НДС 20/120", "НДС 10/110", "НДС 0%", "Без НДС"}, 1,
-                           QStringLiteral("Не известная ставка"));
-        break;
-    case 1212:
-        if (n >= 30 && n <= 33)
-            line->value = pick(n,
-                               {"Подакцизный маркированный товар, без кода (АТНМ)",
-                                "Подакцизный маркированный товар (АТМ)",
-                                "Маркированный товар, без кода (ТНМ)", "Маркированный товар (ТМ)"},
-                               30, QString());
-        else
-            line->value = pick(n,
-                               {"Товар",
-                                "Подакцизный товар",
-                                "Работа",
-                                "Услуга",
-                                "Ставка азартной игры",
-                                "Выигрыш азартной игры",
-                                "Ставка лотереи",
-                                "Выигрыш лотереи",
-                                "Предоставление РИД",
-                                "Платеж/ выплата",
-                                "Агентское вознаграждение",
-                                "Составной предмет расчета",
-                                "Иной предмет расчета",
-                                "Имущественное право",
-                                "Внереализационный доход",
-                                "Страховые взносы",
-                                "Торговый сбор",
-                                "Курортный сбор",
-                                "Залог",
-                                "Расход, уменьшающий доход",
-                                "Взносы на пенсионное страхование ИП",
-                                "Взносы на пенсионное страхование",
-                                "Взносы на медицинское страхование ИП",
-                                "Взносы на медицинское страхование",
-                                "Взносы на социальное страхование ИП",
-                                "Взносы на социальное страхование",
-                                "Выдача ДС банковским агентом"},
-                               1, QStringLiteral("Неизвестный предмет расчета"));
-        break;
-    case 1214:
-        line->value = pick(n,
-                           {"Предоплата 100%", "Частичная предоплата", "Аванс", "Полный расчет",
-                            "Частичный расчет и кредит", "Передача в кредит", "Оплата кредита"},
-                           1, number);
-        break;
-    }
-    return true;
-}
-
-Line plainLine(int tag, Bytes v)
-{
-    Line line;
-    if (tag == 1171 || tag == 1225)
-        line.width = 38;
-    if (translate(tag, v, &line))
-        return line;
-    const TagInfo info = tagInfo(tag);
-    line.caption = info.caption;
-    line.value = valueByType(info.type, v);
-    switch (info.type) {
-    case ValueType::Integer:
-        line.valid = v.n == 1 || v.n == 2 || v.n == 4;
-        break;
-    case ValueType::Money:
-        line.valid = v.n >= 1 && v.n <= 5;
-        break;
-    case ValueType::Decimal:
-        line.valid = v.n >= 2 && v.n <= 6;
-        break;
-    case ValueType::UnixTime:
-        line.valid = v.n == 4;
-        break;
-    default:
-        break;
-    }
-    return line;
-}
 
 bool isTopStructure(int tag)
 {
@@ -502,27 +70,28 @@ bool isInnerStructure(int tag)
     return false;
 }
 
-QString productCodeType(quint64 type)
+QStringView productCodeType(quint64 type, QString* unknown)
 {
     switch (type) {
     case 0x444D:
-        return QStringLiteral("GS1 Data Matrix (44 4D)");
+        return u"GS1 Data Matrix (44 4D)";
     case 0x4508:
-        return QStringLiteral("EAN-8 или UPC-E (45 08)");
+        return u"EAN-8 или UPC-E (45 08)";
     case 0x450D:
-        return QStringLiteral("EAN-13 или UPC-A (45 0D");
+        return u"EAN-13 или UPC-A (45 0D";
     case 0x490E:
-        return QStringLiteral("ITF-14 (49 0E)");
+        return u"ITF-14 (49 0E)";
     case 0x5246:
-        return QStringLiteral("Меховые изделия (52 46)");
+        return u"Меховые изделия (52 46)";
     case 0xC514:
-        return QStringLiteral("ЕГАИС 2.0 PDF417 (C5 14)");
+        return u"ЕГАИС 2.0 PDF417 (C5 14)";
     case 0xC51E:
-        return QStringLiteral("ЕГАИС 3.0 Data Matrix (C5 1E)");
+        return u"ЕГАИС 3.0 Data Matrix (C5 1E)";
     case 0:
-        return QStringLiteral("Не распознан");
+        return u"Не распознан";
     }
-    return QStringLiteral("Неизвестно (") + QString::number(type) + QLatin1Char(')');
+    *unknown = QStringLiteral("Неизвестно (") + QString::number(type) + QLatin1Char(')');
+    return *unknown;
 }
 
 // What one item (a top-level structure) says about the code sold.
@@ -559,10 +128,47 @@ private:
     bool innerStructure(int tag, Bytes v, Item& item);
     void productCode(Bytes v, Item& item);
 
+    // Starts a line: prefix, then caption padded with blanks to width characters.
+    QString& startLine(QStringView prefix, QStringView caption, int width)
+    {
+        QString& s = m_lines.text();
+        s += prefix;
+        s += caption;
+        if (caption.size() < width)
+            s.append(QString::fromRawData(kSpaces, width - caption.size()));
+        return s;
+    }
+    // The line of one record; *value gets its text when asked for, *valid whether it could be
+    // decoded.
+    void recordLine(int tag, Bytes v, QStringView prefix, QString* value = nullptr, bool* valid = nullptr);
+
     const uchar* m_data;
     ReportLines& m_lines;
     SoldCodes& m_codes;
 };
+
+void Parser::recordLine(int tag, Bytes v, QStringView prefix, QString* value, bool* valid)
+{
+    const int width = tag == 1171 || tag == 1225 ? 38 : kCaptionWidth;
+    bool ok = true;
+    qsizetype at = 0;
+    if (const char16_t* caption = translatedCaption(tag)) {
+        QString& s = startLine(prefix, QStringView(caption), width);
+        at = s.size();
+        ok = appendTranslated(s, tag, v);
+    } else {
+        const TagInfo& info = tagInfo(tag);
+        QString& s = startLine(prefix, info.caption, width);
+        at = s.size();
+        appendValue(s, info.type, v);
+        ok = fits(info.type, v.n);
+    }
+    if (value)
+        *value = m_lines.text().sliced(at);
+    if (valid)
+        *valid = ok;
+    m_lines.endLine();
+}
 
 bool Parser::next(qsizetype& pos, qsizetype end, int parent, Record* r, bool* broken)
 {
@@ -601,9 +207,10 @@ bool Parser::document(qsizetype start, qsizetype end)
     if (size < 4)
         return false;
     const uchar* p = m_data + start;
-    m_lines << QStringLiteral("Документ:").leftJustified(39) + documentTypeName(int(littleEndian(p, 2)));
-    m_lines << QStringLiteral("Длина документа:").leftJustified(kCaptionWidth) +
-                   QString::number(littleEndian(p + 2, 2));
+    startLine({}, u"Документ:", 39) += documentTypeName(int(littleEndian(p, 2)));
+    m_lines.endLine();
+    appendNumber(startLine({}, u"Длина документа:", kCaptionWidth), littleEndian(p + 2, 2));
+    m_lines.endLine();
 
     // Codes get the date and number of their own document, wherever in it those tags stand.
     const qsizetype firstCode = m_codes.size();
@@ -617,12 +224,15 @@ bool Parser::document(qsizetype start, qsizetype end)
                 break;
             continue;
         }
-        const Line line = plainLine(r.tag, r.value);
-        line.writeTo(m_lines);
-        if (r.tag == 1012 && line.valid)
-            date = line.value.left(10);
-        else if (r.tag == 1040 && line.valid)
-            number = line.value;
+        if (r.tag == 1012 || r.tag == 1040) {
+            QString value;
+            bool valid = false;
+            recordLine(r.tag, r.value, {}, &value, &valid);
+            if (valid)
+                (r.tag == 1012 ? date : number) = r.tag == 1012 ? value.left(10) : value;
+        } else {
+            recordLine(r.tag, r.value, {});
+        }
     }
     m_codes.setDocument(firstCode, date, number);
     return true;
@@ -630,9 +240,17 @@ bool Parser::document(qsizetype start, qsizetype end)
 
 bool Parser::structure(int tag, Bytes v)
 {
-    const TagInfo info = tagInfo(tag);
-    m_lines << (info.caption + QStringLiteral("(тег ") + QString::number(tag) + QLatin1Char(')'))
-                   .leftJustified(42);
+    {
+        QString& s = m_lines.text();
+        const qsizetype at = s.size();
+        s += tagInfo(tag).caption;
+        s += u"(тег ";
+        appendNumber(s, quint64(tag));
+        s += QLatin1Char(')');
+        if (s.size() - at < 42)
+            s.append(QString::fromRawData(kSpaces, 42 - (s.size() - at)));
+        m_lines.endLine();
+    }
     m_lines << kDashes;
     const qsizetype base = v.p - m_data;
     qsizetype pos = base;
@@ -645,14 +263,15 @@ bool Parser::structure(int tag, Bytes v)
                 return false;
             continue;
         }
-        const Line line = plainLine(r.tag, r.value);
-        line.writeTo(m_lines, kLevel1);
-        if (r.tag == 1030)
-            item.name = line.value.trimmed();
-        else if (r.tag == 1079)
-            item.price = line.value.trimmed();
-        else if (r.tag == 1305)
-            item.code = codeText(r.value).trimmed();
+        if (r.tag == 1030 || r.tag == 1079) {
+            QString value;
+            recordLine(r.tag, r.value, kLevel1, &value);
+            (r.tag == 1030 ? item.name : item.price) = value.trimmed();
+        } else {
+            recordLine(r.tag, r.value, kLevel1);
+            if (r.tag == 1305)
+                item.code = codeText(r.value).trimmed();
+        }
     }
     if (broken)
         return false; // an item cut short gives no code
@@ -664,10 +283,19 @@ bool Parser::structure(int tag, Bytes v)
 
 bool Parser::innerStructure(int tag, Bytes v, Item& item)
 {
-    const TagInfo info = tagInfo(tag);
-    m_lines << kLevel1 + (QStringLiteral("| ") + info.caption + QStringLiteral(" (") + QString::number(tag) +
-                          QLatin1Char(')'))
-                             .leftJustified(39);
+    {
+        QString& s = m_lines.text();
+        s += kLevel1;
+        const qsizetype at = s.size();
+        s += u"| ";
+        s += tagInfo(tag).caption;
+        s += u" (";
+        appendNumber(s, quint64(tag));
+        s += QLatin1Char(')');
+        if (s.size() - at < 39)
+            s.append(QString::fromRawData(kSpaces, 39 - (s.size() - at)));
+        m_lines.endLine();
+    }
     if (tag == 1162) {
         productCode(v, item);
         return true;
@@ -677,8 +305,7 @@ bool Parser::innerStructure(int tag, Bytes v, Item& item)
     Record r;
     bool broken = false;
     while (next(pos, base + v.n, tag, &r, &broken)) {
-        const Line line = plainLine(r.tag, r.value);
-        line.writeTo(m_lines, kLevel2);
+        recordLine(r.tag, r.value, kLevel2);
         if (r.tag == 1305)
             item.code = codeText(r.value).trimmed();
     }
@@ -687,22 +314,34 @@ bool Parser::innerStructure(int tag, Bytes v, Item& item)
 
 void Parser::productCode(Bytes v, Item& item)
 {
-    auto add = [this](const char* label, const QString& value) {
-        m_lines << kLevel2 + QString::fromUtf8(label).leftJustified(kCaptionWidth) + value;
-    };
     if (v.n < 8) {
-        add("Код товарной номенклатуры", notShown(ValueType::Structure, v));
+        startLine(kLevel2, u"Код товарной номенклатуры", kCaptionWidth) += notShown(ValueType::Structure, v);
+        m_lines.endLine();
         return;
     }
-    const QString gtin = QString::number(bigEndian(v.p + 2, 6)).rightJustified(14, QLatin1Char('0'));
-    const QString serial = textValue(Bytes{v.p + 8, v.n - 8});
-    add("Код типа маркировки", productCodeType(bigEndian(v.p, 2)));
-    add("Идентификатор продукта GTIN", gtin);
-    add("Код идентификации экземпляра", serial);
+    QString unknown;
+    startLine(kLevel2, u"Код типа маркировки", kCaptionWidth) += productCodeType(bigEndian(v.p, 2), &unknown);
+    m_lines.endLine();
+    QString& s = startLine(kLevel2, u"Идентификатор продукта GTIN", kCaptionWidth);
+    const qsizetype gtinAt = s.size();
+    appendNumber(s, bigEndian(v.p + 2, 6), 14);
+    const QStringView gtin = QStringView(s).sliced(gtinAt);
     // Only a code of the full length (13-character serial) is taken into the table.
-    const QString code =
-        QStringLiteral("01") + gtin + QStringLiteral("21") + codeText(Bytes{v.p + 8, v.n - 8});
-    if (code.size() == 31 && code.startsWith(QLatin1String("01")) && code.mid(16, 2) == QLatin1String("21"))
+    QString code;
+    if (gtin.size() == 14) {
+        const Bytes serial{v.p + 8, v.n - 8};
+        code.reserve(18 + serial.n);
+        code += u"01";
+        code += gtin;
+        code += u"21";
+        code += codeText(serial);
+        if (code.size() != 31)
+            code.clear();
+    }
+    m_lines.endLine();
+    appendText(startLine(kLevel2, u"Код идентификации экземпляра", kCaptionWidth), Bytes{v.p + 8, v.n - 8});
+    m_lines.endLine();
+    if (!code.isEmpty())
         item.code = code;
 }
 

@@ -1,5 +1,6 @@
 #include "gismt/CodeInfo.h"
 
+#include "codes/CodeTable.h"
 #include "gismt/CodeDictionaries.h"
 #include "gismt/CodeJson.h"
 #include "gismt/Endpoints.h"
@@ -177,11 +178,16 @@ void fillStatusCells(QStringList& row, const QJsonObject& result)
     row[24] = isoDate(str(i, "expirationDate"));
 }
 
-RowMatcher::RowMatcher(const QVector<QStringList>& rows, int first, int last) : m_rows(rows)
+RowMatcher::RowMatcher(const CodeTable& table, int first, int last) : m_first(first)
 {
     QHash<int, int> slot;
-    for (int r = first; r <= last && r < rows.size(); ++r) {
-        const QString code = rows[r].value(1);
+    last = std::min(last, table.rowCount() - 1);
+    m_codes.reserve(std::max(0, last - first + 1));
+    for (int r = first; r <= last; ++r)
+        m_codes << table.cell(r, CodeTable::Id);
+    m_exact.reserve(m_codes.size());
+    for (int r = first; r <= last; ++r) {
+        const QString& code = m_codes[r - first];
         if (code.isEmpty())
             continue;
         if (!m_exact.contains(code))
@@ -207,7 +213,7 @@ int RowMatcher::find(const QString& code) const
         for (int r : group.second) {
             if (best >= 0 && r >= best)
                 break;
-            if (m_rows[r].value(1).contains(code)) {
+            if (m_codes[r - m_first].contains(code)) {
                 best = r;
                 break;
             }

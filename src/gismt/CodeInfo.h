@@ -74,13 +74,14 @@ void fillStatusCells(QStringList& row, const QJsonObject& result);
 class RowMatcher
 {
 public:
-    RowMatcher(const QVector<QStringList>& rows, int first, int last);
+    RowMatcher(const CodeTable& table, int first, int last);
     int find(const QString& code) const; // -1 when no row holds it
     // A returned code and its variant without AI brackets: (01)GTIN(21)serial.
     static QString withoutBrackets(const QString& code);
 
 private:
-    const QVector<QStringList>& m_rows;
+    int m_first = 0;
+    QStringList m_codes; // the codes of rows first..last
     QHash<QString, int> m_exact;
     QVector<QPair<int, QVector<int>>> m_byLength; // code length -> rows, ascending
 };

@@ -13,6 +13,18 @@ using namespace json;
 // ---------------------------------------------------------------------------------------------
 // Status check
 
+namespace {
+
+// The code an answer's element speaks of, and the row of the batch that holds it (-1: none).
+QString answeredRow(const RowMatcher& match, const QJsonObject& element, int* row)
+{
+    const QString cis = answeredCis(element.value(QLatin1String("cisInfo")).toObject());
+    *row = match.find(cis);
+    return cis;
+}
+
+} // namespace
+
 RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first, int last, Dialogs& dialogs)
 {
     RangeResult out;
@@ -39,23 +51,25 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
         }
         if (table.columnCount() < 25)
             table.setColumnCount(25);
-        QVector<QStringList> rows = table.rows();
-        const RowMatcher match(rows, first, last);
-        for (const QJsonValue& v : a.results) {
-            const QJsonObject o = v.toObject();
-            const QJsonObject info = o.value(QLatin1String("cisInfo")).toObject();
-            const QString cis = answeredCis(info);
-            int row = match.find(cis);
-            if (row < 0) {
-                const QString variant = RowMatcher::withoutBrackets(cis);
-                if (!variant.isEmpty())
-                    row = match.find(variant);
+        const RowMatcher match(table, first, last);
+        table.updateCells([&](const CodeTable::CellSetter& set) {
+            QStringList cells;
+            for (const QJsonValue& v : a.results) {
+                const QJsonObject o = v.toObject();
+                int row = -1;
+                const QString cis = answeredRow(match, o, &row);
+                if (row < 0) {
+                    const QString variant = RowMatcher::withoutBrackets(cis);
+                    if (!variant.isEmpty())
+                        row = match.find(variant);
+                }
+                if (row < 0)
+                    continue;
+                fillStatusCells(cells, o);
+                for (int c = CodeTable::Status; c < cells.size(); ++c)
+                    set(row, c, cells[c]);
             }
-            if (row < 0)
-                continue;
-            fillStatusCells(rows[row], o);
-        }
-        table.setRows(std::move(rows));
+        });
         out.ok = true;
         return out;
     }
@@ -67,22 +81,21 @@ RangeResult InfoRangeCISTrueApi(const GisLink& link, CodeTable& table, int first
         table.setColumnCount(5);
         table.setHeader(3, QStringLiteral("Статус"));
         table.setHeader(4, QStringLiteral("Описание ошибки"));
-        QVector<QStringList> rows = table.rows();
-        const RowMatcher match(rows, first, last);
-        for (const QJsonValue& v : a.results) {
-            const QJsonObject o = v.toObject();
-            const QJsonObject info = o.value(QLatin1String("cisInfo")).toObject();
-            const QString cis = answeredCis(info);
-            const int row = match.find(cis);
-            if (row < 0)
-                continue;
-            QString group = str(o, "productGroup");
-            if (group.isEmpty())
-                group = str(info, "productGroup");
-            rows[row][3] = QStringLiteral("ERROR");
-            rows[row][4] = str(o, "errorMessage") + QLatin1Char(' ') + group;
-        }
-        table.setRows(std::move(rows));
+        const RowMatcher match(table, first, last);
+        table.updateCells([&](const CodeTable::CellSetter& set) {
+            for (const QJsonValue& v : a.results) {
+                const QJsonObject o = v.toObject();
+                int row = -1;
+                answeredRow(match, o, &row);
+                if (row < 0)
+                    continue;
+                QString group = str(o, "productGroup");
+                if (group.isEmpty())
+                    group = str(o.value(QLatin1String("cisInfo")).toObject(), "productGroup");
+                set(row, 3, QStringLiteral("ERROR"));
+                set(row, 4, str(o, "errorMessage") + QLatin1Char(' ') + group);
+            }
+        });
     }
     return out;
 }
@@ -103,19 +116,16 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
 {
     const bool wb = table.kind() == QLatin1String("WB");
     // Rows after a batch the user chose not to go past keep what they showed before.
-    const QVector<QStringList> before = table.rows();
+    const CodeRows before = table.snapshot();
     if (!wb) {
         if (table.columnCount() < 4)
             table.setColumnCount(4);
-        QVector<QStringList> rows = table.rows();
-        const bool tack = table.kind() == QLatin1String("TACK");
-        for (QStringList& r : rows) {
-            for (int c = 3; c < r.size(); ++c)
-                r[c].clear();
-            if (tack)
-                r[2].clear();
-        }
-        table.setRows(std::move(rows));
+        QList<int> cleared;
+        if (table.kind() == QLatin1String("TACK"))
+            cleared << CodeTable::Key;
+        for (int c = CodeTable::Status; c < table.columnCount(); ++c)
+            cleared << c;
+        table.clearColumns(cleared);
         table.setWidth(2, -1);
         table.setWidth(3, 2000);
     }
@@ -185,29 +195,18 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
         progress(0, 0);
     }
     // Codes GIS MT said nothing about; rows never asked for get back what they held.
-    QVector<QStringList> rows = table.rows();
-    bool changed = false;
-    for (int i = 0; i < rows.size(); ++i) {
-        QStringList& r = rows[i];
-        if (i >= checked) {
-            if (i < before.size()) {
-                QStringList old = before[i];
-                if (old.size() < r.size())
-                    old.resize(r.size());
-                r = std::move(old);
-                changed = true;
-            }
-            continue;
-        }
-        if (r.size() < 4)
-            r.resize(4);
-        if (r[3].isEmpty()) {
-            r[3] = kNotFound;
-            changed = true;
-        }
-    }
-    if (changed)
-        table.setRows(std::move(rows));
+    const int asked = std::min(checked, table.rowCount());
+    const bool hasStatus = table.columnCount() > CodeTable::Status;
+    int firstUnanswered = 0;
+    while (firstUnanswered < asked && hasStatus && table.byteLength(firstUnanswered, CodeTable::Status) > 0)
+        ++firstUnanswered;
+    if (firstUnanswered < asked)
+        table.updateCells([&](const CodeTable::CellSetter& set) {
+            for (int i = firstUnanswered; i < asked; ++i)
+                if (!hasStatus || table.byteLength(i, CodeTable::Status) == 0)
+                    set(i, CodeTable::Status, kNotFound);
+        });
+    table.restoreRows(before, checked);
     if (!wb)
         for (int c = 0; c < std::min<int>(table.columnCount(), int(kStatusCaptions.size())); ++c)
             if (table.width(c) != 0)
