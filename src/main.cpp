@@ -58,8 +58,27 @@ QString exeDir(const char* argv0)
     return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
+// Runs the verb once the application object exists and writes what it printed.
+int finishCli(const CliVerb& verb, CliContext& ctx)
+{
+    ctx.stream = [](QByteArrayView bytes) { fwrite(bytes.data(), 1, size_t(bytes.size()), stdout); };
+    int rc = runVerb(verb, ctx);
+    // A verb that did its work but could not save a setting or a token has still failed.
+    const QStringList unsaved = writeFailures();
+    if (rc == 0 && !unsaved.isEmpty())
+        rc = ctx.fail(QStringLiteral("Не удалось сохранить настройки в файл ") +
+                      unsaved.join(QStringLiteral(", ")));
+    fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
+    fwrite(ctx.err.constData(), 1, size_t(ctx.err.size()), stderr);
+    return rc;
+}
+
 int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
 {
+    if (verb.textOnly) {
+        QCoreApplication app(argc, argv);
+        return finishCli(verb, ctx);
+    }
     // Verbs draw (labels, barcodes) but never show a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -71,16 +90,7 @@ int runCli(const CliVerb& verb, CliContext ctx, int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
-    ctx.stream = [](QByteArrayView bytes) { fwrite(bytes.data(), 1, size_t(bytes.size()), stdout); };
-    int rc = runVerb(verb, ctx);
-    // A verb that did its work but could not save a setting or a token has still failed.
-    const QStringList unsaved = writeFailures();
-    if (rc == 0 && !unsaved.isEmpty())
-        rc = ctx.fail(QStringLiteral("Не удалось сохранить настройки в файл ") +
-                      unsaved.join(QStringLiteral(", ")));
-    fwrite(ctx.out.constData(), 1, size_t(ctx.out.size()), stdout);
-    fwrite(ctx.err.constData(), 1, size_t(ctx.err.size()), stderr);
-    return rc;
+    return finishCli(verb, ctx);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ const QList<CliVerb>& cliVerbs()
           kRequisites}},
         {"lookup-inn", "lookup-inn INN", runLookupInn, {}},
         {"set-secret", "set-secret dadata-api-key   (значение со стандартного ввода)", runSetSecret, {}},
-        {"crpt", "crpt FILE", runCrpt, {}},
+        {"crpt", "crpt FILE", runCrpt, {}, true},
         {"certs", "certs", runCerts, {}},
         {"sign",
          "sign [--detached] [--thumbprint T] FILE   (пароль ключа со стандартного ввода)",

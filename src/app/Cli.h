@@ -43,6 +43,9 @@ struct CliVerb
     const char* usage;
     std::function<int(CliContext&)> run;
     QList<CliOption> options;
+    // A verb that only reads and prints text runs without the window system's application
+    // object (no platform plugin, fonts or printers to load).
+    bool textOnly = false;
 };
 
 // A run whose input holds no code at all.
