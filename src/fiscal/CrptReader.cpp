@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace fiscal {
@@ -157,7 +158,9 @@ void Parser::recordLine(int tag, Bytes v, QStringView prefix, QString* value, bo
         at = s.size();
         ok = appendTranslated(s, tag, v);
     } else {
-        const TagInfo& info = tagInfo(tag);
+        const TagInfo* known = knownTag(tag);
+        const TagInfo unknown = known ? TagInfo{} : tagInfo(tag);
+        const TagInfo& info = known ? *known : unknown;
         QString& s = startLine(prefix, info.caption, width);
         at = s.size();
         appendValue(s, info.type, v);
@@ -370,6 +373,9 @@ CrptReport parseCrpt(QByteArrayView data, const ReportLines::Sink& sink)
     }
     const quint64 dataSize = quint64(size) - dataStart;
 
+    // A document that sells a code takes well over 64 bytes: a damaged count cannot make the
+    // reservation larger than the file would fill.
+    report.codes.reserveForDocuments(qsizetype(std::min<quint64>(count, dataSize / 64)));
     Parser parser(d, report);
     int brokenInARow = 0;
     for (quint64 k = 0; k + 1 < count; ++k) {

@@ -45,6 +45,8 @@ public:
     SoldCode operator[](qsizetype i) const;
 
     void append(const QString& code, const QString& price, const QString& name);
+    // Room for about one code per document, so a large export does not grow step by step.
+    void reserveForDocuments(qsizetype documents);
     // The codes from `first` on get the date and number of their document.
     void setDocument(qsizetype first, const QString& date, const QString& number);
 

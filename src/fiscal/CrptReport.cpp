@@ -127,6 +127,15 @@ void SoldCodes::append(const QString& code, const QString& price, const QString&
     }
 }
 
+void SoldCodes::reserveForDocuments(qsizetype documents)
+{
+    // The code with its GS separators, the date and the fiscal document number.
+    m_rows.reserveBytes(Code, documents * 32);
+    m_rows.reserveBytes(Date, documents * 10);
+    m_rows.reserveBytes(Number, documents * 6);
+    m_rows.reserve(documents);
+}
+
 void SoldCodes::setDocument(qsizetype first, const QString& date, const QString& number)
 {
     if (first >= size())

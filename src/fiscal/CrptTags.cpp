@@ -326,11 +326,16 @@ const QVector<TagInfo>& table()
 
 } // namespace
 
-TagInfo tagInfo(int tag)
+const TagInfo* knownTag(int tag)
 {
     const QVector<TagInfo>& t = table();
-    if (tag >= 0 && tag < t.size() && t[tag].known)
-        return t[tag];
+    return tag >= 0 && tag < t.size() && t[tag].known ? &t[tag] : nullptr;
+}
+
+TagInfo tagInfo(int tag)
+{
+    if (const TagInfo* known = knownTag(tag))
+        return *known;
     return TagInfo{ValueType::Text,
                    QStringLiteral("Неизвестный ТЕГ (") + QString::number(tag) + QLatin1Char(')'), false};
 }

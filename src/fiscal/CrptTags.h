@@ -22,6 +22,8 @@ struct TagInfo
 
 // A tag missing from the dictionary is text captioned "Неизвестный ТЕГ (tag)".
 TagInfo tagInfo(int tag);
+// The dictionary's entry of a known tag, nullptr for any other.
+const TagInfo* knownTag(int tag);
 // Number of tags the dictionary knows.
 int knownTagCount();
 

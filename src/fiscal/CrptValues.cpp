@@ -8,22 +8,6 @@
 
 namespace fiscal::crpt {
 
-quint64 littleEndian(const uchar* p, qsizetype n)
-{
-    quint64 v = 0;
-    for (qsizetype i = n - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-quint64 bigEndian(const uchar* p, qsizetype n)
-{
-    quint64 v = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 QString hexBytes(Bytes v, qsizetype limit)
 {
     static const char digits[] = "0123456789ABCDEF";

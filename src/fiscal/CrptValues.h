@@ -16,8 +16,21 @@ struct Bytes
     qsizetype n = 0;
 };
 
-quint64 littleEndian(const uchar* p, qsizetype n);
-quint64 bigEndian(const uchar* p, qsizetype n);
+inline quint64 littleEndian(const uchar* p, qsizetype n)
+{
+    quint64 v = 0;
+    for (qsizetype i = n - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+inline quint64 bigEndian(const uchar* p, qsizetype n)
+{
+    quint64 v = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
 // "0A 1B ..."; at most limit bytes (then " …"), all of them when limit is negative.
 QString hexBytes(Bytes v, qsizetype limit = -1);
 
