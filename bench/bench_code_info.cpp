@@ -61,8 +61,9 @@ const QString& answer()
     return a;
 }
 
-// The batch checked is the table's last thousand rows, holding the codes the answer speaks of;
-// a larger table shows what a batch costs once the table around it grows.
+// The batch checked is the table's last thousand rows, holding the codes the answer speaks of,
+// after earlier batches filled the status columns; a larger table shows what a batch costs once
+// the table around it grows.
 void BM_StatusCheckClient(benchmark::State& state)
 {
     const int total = int(state.range(0));
@@ -85,6 +86,9 @@ void BM_StatusCheckClient(benchmark::State& state)
         state.PauseTiming();
         CodeTable table;
         table.reset(CodeTable::kDefaultHeaders, CodeTable::kDefaultWidths, rows);
+        // As after the check's earlier batches: the status columns hold text already.
+        for (int c = 3; c < 25; ++c)
+            table.setCell(0, c, QStringLiteral("-"));
         transport.queue(200, answer());
         transport.calls.clear();
         state.ResumeTiming();
