@@ -134,10 +134,31 @@ private:
     {
         QString& s = m_lines.text();
         s += prefix;
+        const qsizetype at = s.size();
         s += caption;
-        if (caption.size() < width)
-            s.append(QString::fromRawData(kSpaces, width - caption.size()));
+        padFrom(s, at, width);
         return s;
+    }
+    // The heading line of a structure: prefix, then lead, caption, beforeTag and "tag)", the
+    // part after the prefix padded to width characters.
+    void heading(QStringView prefix, QStringView lead, int tag, QStringView beforeTag, int width)
+    {
+        QString& s = m_lines.text();
+        s += prefix;
+        const qsizetype at = s.size();
+        s += lead;
+        s += tagInfo(tag).caption;
+        s += beforeTag;
+        appendNumber(s, quint64(tag));
+        s += QLatin1Char(')');
+        padFrom(s, at, width);
+        m_lines.endLine();
+    }
+    // Blanks after s[from..] until it is width characters long.
+    static void padFrom(QString& s, qsizetype from, int width)
+    {
+        if (s.size() - from < width)
+            s.append(QString::fromRawData(kSpaces, width - (s.size() - from)));
     }
     // The line of one record; *value gets its text when asked for, *valid whether it could be
     // decoded.
@@ -231,8 +252,10 @@ bool Parser::document(qsizetype start, qsizetype end)
             QString value;
             bool valid = false;
             recordLine(r.tag, r.value, {}, &value, &valid);
-            if (valid)
-                (r.tag == 1012 ? date : number) = r.tag == 1012 ? value.left(10) : value;
+            if (valid && r.tag == 1012)
+                date = value.left(10);
+            else if (valid)
+                number = value;
         } else {
             recordLine(r.tag, r.value, {});
         }
@@ -243,17 +266,7 @@ bool Parser::document(qsizetype start, qsizetype end)
 
 bool Parser::structure(int tag, Bytes v)
 {
-    {
-        QString& s = m_lines.text();
-        const qsizetype at = s.size();
-        s += tagInfo(tag).caption;
-        s += u"(тег ";
-        appendNumber(s, quint64(tag));
-        s += QLatin1Char(')');
-        if (s.size() - at < 42)
-            s.append(QString::fromRawData(kSpaces, 42 - (s.size() - at)));
-        m_lines.endLine();
-    }
+    heading({}, {}, tag, u"(тег ", 42);
     m_lines << kDashes;
     const qsizetype base = v.p - m_data;
     qsizetype pos = base;
@@ -286,19 +299,7 @@ bool Parser::structure(int tag, Bytes v)
 
 bool Parser::innerStructure(int tag, Bytes v, Item& item)
 {
-    {
-        QString& s = m_lines.text();
-        s += kLevel1;
-        const qsizetype at = s.size();
-        s += u"| ";
-        s += tagInfo(tag).caption;
-        s += u" (";
-        appendNumber(s, quint64(tag));
-        s += QLatin1Char(')');
-        if (s.size() - at < 39)
-            s.append(QString::fromRawData(kSpaces, 39 - (s.size() - at)));
-        m_lines.endLine();
-    }
+    heading(kLevel1, u"| ", tag, u" (", 39);
     if (tag == 1162) {
         productCode(v, item);
         return true;

@@ -195,16 +195,14 @@ void checkWholeTable(const GisLink& link, CodeTable& table, Dialogs& dialogs, co
         progress(0, 0);
     }
     // Codes GIS MT said nothing about; rows never asked for get back what they held.
-    const int asked = std::min(checked, table.rowCount());
-    const bool hasStatus = table.columnCount() > CodeTable::Status;
-    int firstUnanswered = 0;
-    while (firstUnanswered < asked && hasStatus && table.byteLength(firstUnanswered, CodeTable::Status) > 0)
-        ++firstUnanswered;
-    if (firstUnanswered < asked)
+    QList<int> unanswered;
+    for (int i = 0; i < std::min(checked, table.rowCount()); ++i)
+        if (table.byteLength(i, CodeTable::Status) == 0) // also when there is no status column yet
+            unanswered << i;
+    if (!unanswered.isEmpty())
         table.updateCells([&](const CodeTable::CellSetter& set) {
-            for (int i = firstUnanswered; i < asked; ++i)
-                if (!hasStatus || table.byteLength(i, CodeTable::Status) == 0)
-                    set(i, CodeTable::Status, kNotFound);
+            for (int i : unanswered)
+                set(i, CodeTable::Status, kNotFound);
         });
     table.restoreRows(before, checked);
     if (!wb)
